@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include "calc/control.h"
+
+namespace calc {
+
+struct KeyDecision {
+    char32_t key;   // the character the field goes on with; 0: swallowed
+    Control focus;  // the control to focus now, or Control::none
+    friend bool operator==(const KeyDecision&, const KeyDecision&) = default;
+};
+
+// What a character typed into an input field does, given the field's Tag and whole text.
+// Enter (13) moves along Edit1 -> Edit2 -> Edit3 -> Button1 by Tag 1, 2, 3 and stays 13;
+// "." and "," become the separator, swallowed when the text already holds the separator;
+// every other character passes unchanged. Holds no state.
+//   decideKeystroke(13, 1, "120", U',')  -> {13, Control::Edit2}
+//   decideKeystroke(13, 3, "", U',')     -> {13, Control::Button1}
+//   decideKeystroke('.', 2, "45", U',')  -> {',', Control::none}
+//   decideKeystroke(',', 2, "4,5", U',') -> {0, Control::none}
+//   decideKeystroke('7', 2, "4,5", U',') -> {'7', Control::none}
+KeyDecision decideKeystroke(char32_t key, int tag, std::string_view text,
+                            char32_t separator) noexcept;
+
+}  // namespace calc
