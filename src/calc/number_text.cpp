@@ -14,8 +14,12 @@ namespace {
 
 using detail::Utf8Char;
 
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-unsigned digitValue(char c) noexcept { return static_cast<unsigned>(c - '0'); }
+bool isDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+unsigned digitValue(char c) noexcept {
+    return static_cast<unsigned>(c - '0');
+}
 
 // The integer of all mantissa digits, built as the running value times ten plus the digit.
 // While it fits 64 bits every step is exact in the extended format too, so it is kept as an
@@ -118,7 +122,9 @@ double TextToNumber(std::string_view text, char32_t separator) {
 namespace {
 
 // floor(e × log10 2) for the binary exponents of doubles (exact for |e| < 2600).
-constexpr int floorLog10Pow2(int e) noexcept { return (e * 78913) >> 18; }
+constexpr int floorLog10Pow2(int e) noexcept {
+    return (e * 78913) >> 18;
+}
 
 // e with 2^e <= |v| < 2^(e+1), for a finite non-zero double, subnormals included.
 int binaryExponent(double v) noexcept {
@@ -172,7 +178,10 @@ std::size_t formatGeneralTo(char* out, double value, char32_t separator) noexcep
     }
     char digits[4];
     std::size_t count = 0;
-    for (std::uint64_t divisor = four >= 1000 ? 1000 : four >= 100 ? 100 : four >= 10 ? 10 : 1;
+    for (std::uint64_t divisor = four >= 1000  ? 1000
+                                 : four >= 100 ? 100
+                                 : four >= 10  ? 10
+                                               : 1;
          divisor != 0; divisor /= 10) {
         digits[count++] = static_cast<char>('0' + (four / divisor) % 10);
     }
