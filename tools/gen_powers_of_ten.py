@@ -37,6 +37,7 @@ out = [
     "",
     "namespace calc::detail {",
     "",
+    "// clang-format off",
     "// Each entry is the extended value nearest to its power of ten (significand with explicit",
     "// integer bit, unbiased binary exponent).",
 ]
@@ -46,5 +47,7 @@ for name, what, ks in groups:
     out += [row(k) for k in ks]
     out.append("}};")
     out.append("")
+out.append("// clang-format on")
+out.append("")
 out.append("}  // namespace calc::detail")
 pathlib.Path(__file__).resolve().parent.parent.joinpath("src/calc/powers_of_ten.h").write_text("\n".join(out) + "\n")
