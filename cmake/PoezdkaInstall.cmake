@@ -1,0 +1,50 @@
+# What `cmake --install` puts where a freedesktop desktop finds it, and the Debian package that
+# `cpack -G DEB` builds from the same rules. All destinations are relative to the prefix.
+include(GNUInstallDirs)
+
+set(POEZDKA_APP_ID org.poezdka.Calculator)
+set(POEZDKA_PACKAGE_MAINTAINER "Поездка в город developers <maintainers@poezdka.invalid>"
+    CACHE STRING "Maintainer field of the Debian package: name and e-mail address")
+# The window's text is drawn in this font; the package pulls it in since Qt finds no font of its
+# own on a bare system.
+set(POEZDKA_FONT_PACKAGE fonts-dejavu-core CACHE STRING "Debian package of the window font")
+
+install(TARGETS poezdka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(linux_dir ${PROJECT_SOURCE_DIR}/data/linux)
+set(icon_dir ${PROJECT_SOURCE_DIR}/data/icons)
+install(FILES ${linux_dir}/${POEZDKA_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${linux_dir}/${POEZDKA_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48)
+  install(FILES ${icon_dir}/poezdka-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME ${POEZDKA_APP_ID}.png)
+endforeach()
+install(FILES ${icon_dir}/poezdka.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${POEZDKA_APP_ID}.svg)
+install(FILES ${linux_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_SOURCE_GENERATOR "")
+set(CPACK_PACKAGE_NAME poezdka)
+set(CPACK_PACKAGE_VENDOR "Поездка в город developers")
+set(CPACK_PACKAGE_CONTACT "${POEZDKA_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trip cost calculator (Поездка в город)")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Поездка в город is a small desktop calculator for the cost of a car trip. \
+Type the distance in kilometres, the price of petrol in roubles per litre and the \
+consumption in litres per 100 km, tick whether the trip is there and back, and press \
+the button: the window shows what the trip costs and how many litres of fuel it takes.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POEZDKA_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Added to what dpkg-shlibdeps finds for the binary.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
