@@ -248,8 +248,7 @@ const char* const kRejected[] = {
     "12а",
     "\t1",
     "1\t",
-    "\xC2\xA0"
-    "1",
+    "\u00A01",  // a no-break space is not a blank
     "1\xC2\xA0",
     "1E10000",
     "1E4933",

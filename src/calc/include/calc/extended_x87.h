@@ -32,7 +32,10 @@ public:
     }
 
     Extended timesTenPlus(unsigned digit) const noexcept {
-        return Extended(v_ * 10.0L + static_cast<long double>(digit));
+        // Two statements: a compiler that contracts a * b + c within one expression would
+        // otherwise fold it with a single rounding.
+        const long double times10 = v_ * 10.0L;
+        return Extended(times10 + static_cast<long double>(digit));
     }
     friend Extended operator*(Extended a, Extended b) noexcept { return Extended(a.v_ * b.v_); }
     friend Extended operator/(Extended a, Extended b) noexcept { return Extended(a.v_ / b.v_); }
