@@ -1,0 +1,304 @@
+#!/usr/bin/python3
+"""Reads the calculator's window over the real AT-SPI bus, as a screen reader does.
+
+Starts the binary in a private X session with a session D-Bus and the accessibility bus, then
+checks through pyatspi what a screen reader announces: each input field by the text of its
+caption label (and the labelled-by relation to that label), the check box and the button by
+their captions with their roles and states, no keyboard shortcut on any control, the two result
+labels by their new texts after a press, with the name-change events a screen reader is told
+of, and the notice "Ошибка" with its button when a field is empty.
+
+    atspi_screen_reader.py --binary build/release/src/app/poezdka
+
+Exits 77 (skipped) where the machine cannot run an accessibility bus.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+
+SKIP = 77
+RUSSIAN = "ru_RU.UTF-8"
+EDIT_NAMES = ["Расстояние, км", "Цена бензина (руб/литр)",
+              "Потребление бензина (литров на 100 км )"]
+ROUND_TRIP = "туда и обратно"
+BUTTON = "Вычислить"
+HEADING = "Расход топлива в литрах составит:"
+COST = "Поездка в город  и обратно обойдется в 873,6 руб."
+FUEL = "расход топлива составит  19,2 л."
+NOTICE = "Ошибка"
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(what, expected, got):
+    if expected != got:
+        raise Failure(f"{what}: expected {expected!r}, got {got!r}")
+    print(f"ok: {what}: {got!r}")
+
+
+def missing_tools():
+    """What this machine lacks for an accessibility bus, or None."""
+    for tool in ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xprop"):
+        if shutil.which(tool) is None:
+            return f"{tool} is not installed"
+    if not os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service"):
+        return "at-spi2-core (the accessibility bus) is not installed"
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        return "python3-pyatspi is not installed"
+    if RUSSIAN.lower().replace("utf-8", "utf8") not in subprocess.run(
+            ["locale", "-a"], capture_output=True, text=True, timeout=10).stdout.lower():
+        return f"the locale {RUSSIAN} is not generated (scripts/setup generates it)"
+    return None
+
+
+class Reader:
+    """The program as a screen reader sees it: the accessible tree and the events it is sent."""
+
+    def __init__(self, pid, wait_until):
+        import pyatspi
+        from gi.repository import GLib
+
+        self.pyatspi = pyatspi
+        self.context = GLib.MainContext.default()
+        self.wait_until = wait_until
+        self.name_changes = []
+        pyatspi.Registry.registerEventListener(self._on_name_change,
+                                               "object:property-change:accessible-name")
+        desktop = pyatspi.Registry.getDesktop(0)
+
+        def find_app():
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.get_process_id() == pid:
+                    return app
+            return None
+
+        self.app = self.wait(find_app, "the program on the accessibility bus", 30)
+
+    def _on_name_change(self, event):
+        self.name_changes.append((event.source, event.any_data))
+
+    def pump(self):
+        while self.context.iteration(False):
+            pass
+
+    def wait(self, probe, what, timeout=10):
+        def pumped():
+            self.pump()
+            return probe()
+
+        return self.wait_until(what, pumped, timeout, interval=0.1)
+
+    def nodes(self):
+        found = []
+
+        def walk(node, depth):
+            if node is None or depth > 12:
+                return
+            found.append(node)
+            for i in range(node.childCount):
+                walk(node.getChildAtIndex(i), depth + 1)
+
+        walk(self.app, 0)
+        return found
+
+    def by_role(self, role, nodes=None):
+        return [n for n in (nodes if nodes is not None else self.nodes())
+                if n.getRole() == role]
+
+    @staticmethod
+    def name(node):
+        node.clear_cache()
+        return node.name
+
+    def has(self, node, state):
+        node.clear_cache()
+        return node.getState().contains(state)
+
+    def shortcuts(self, node):
+        """The key bindings a screen reader would read out for the node's actions."""
+        try:
+            action = node.queryAction()
+        except NotImplementedError:
+            return []
+        return [action.getKeyBinding(i) for i in range(action.nActions)
+                if action.getKeyBinding(i)]
+
+    def press(self, node):
+        action = node.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        index = next((i for i, n in enumerate(names) if n.lower() in ("press", "click")), None)
+        if index is None:
+            raise Failure(f"{self.name(node)!r} has no press action, only {names}")
+        action.doAction(index)
+
+
+def read_window(reader):
+    pyatspi = reader.pyatspi
+    controls = reader.wait(
+        lambda: (lambda ns: ns if len(reader.by_role(pyatspi.ROLE_TEXT, ns)) == 3 and
+                 len(reader.by_role(pyatspi.ROLE_PUSH_BUTTON, ns)) == 1 else None)(
+                     reader.nodes()),
+        "the window's controls on the accessibility bus", 30)
+    edits = reader.by_role(pyatspi.ROLE_TEXT, controls)
+    labels = reader.by_role(pyatspi.ROLE_LABEL, controls)
+
+    frames = reader.by_role(pyatspi.ROLE_FRAME, controls)
+    expect("window name", ["Поездка в город"], [reader.name(f) for f in frames])
+
+    # Edit1 has the focus at start; the fields in tab order are Edit1, Edit2, Edit3.
+    reader.wait(lambda: any(reader.has(e, pyatspi.STATE_FOCUSED) for e in edits),
+                "a field to have the focus")
+    focused = [reader.name(e) for e in edits if reader.has(e, pyatspi.STATE_FOCUSED)]
+    expect("name of the field focused at start (Edit1)", [EDIT_NAMES[0]], focused)
+    by_name = {}
+    for edit in edits:
+        by_name.setdefault(reader.name(edit), []).append(edit)
+    expect("names of the three fields", sorted(EDIT_NAMES), sorted(by_name))
+    for name in EDIT_NAMES:
+        edit = by_name[name][0]
+        targets = [t for r in edit.getRelationSet()
+                   if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                   for t in (r.getTarget(i) for i in range(r.getNTargets()))]
+        expect(f"label read for the field {name!r}", [name],
+               [reader.name(t) for t in targets])
+        expect(f"field {name!r} is editable", True, reader.has(edit, pyatspi.STATE_EDITABLE))
+
+    boxes = reader.by_role(pyatspi.ROLE_CHECK_BOX, controls)
+    expect("check box name", [ROUND_TRIP], [reader.name(b) for b in boxes])
+    expect("check box ticked at start", True, reader.has(boxes[0], pyatspi.STATE_CHECKED))
+    buttons = reader.by_role(pyatspi.ROLE_PUSH_BUTTON, controls)
+    expect("button name", [BUTTON], [reader.name(b) for b in buttons])
+    expect("keyboard shortcuts announced on any control", [],
+           [(reader.name(n), s) for n in edits + boxes + buttons for s in reader.shortcuts(n)])
+
+    names = [reader.name(label) for label in labels]
+    for caption in EDIT_NAMES + [HEADING]:
+        expect(f"labels named {caption!r}", 1, names.count(caption))
+    empty = [label for label in labels if reader.name(label) == ""]
+    expect("labels without text at start (Label4)", 1, len(empty))
+    heading = next(label for label in labels if reader.name(label) == HEADING)
+    return by_name, buttons[0], empty[0], heading
+
+
+def notice_road(reader, edits, button):
+    """A field without a number: the notice is read out and closed as a screen reader user would."""
+    pyatspi = reader.pyatspi
+    # A distance and a consumption but no price: the focus goes to the price field afterwards.
+    edit2 = edits[EDIT_NAMES[1]][0]
+    edits[EDIT_NAMES[0]][0].queryEditableText().setTextContents("12")
+    edits[EDIT_NAMES[2]][0].queryEditableText().setTextContents("8")
+    reader.press(button)
+
+    def notice():
+        for node in reader.nodes():
+            if node.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and \
+                    reader.has(node, pyatspi.STATE_SHOWING):
+                return node
+        return None
+
+    dialog = reader.wait(notice, "the notice on the accessibility bus")
+    inner = []
+
+    def walk(node, depth):
+        if node is None or depth > 6:
+            return
+        inner.append(node)
+        for i in range(node.childCount):
+            walk(node.getChildAtIndex(i), depth + 1)
+
+    walk(dialog, 0)
+    texts = [reader.name(n) for n in inner if n.getRole() == pyatspi.ROLE_LABEL]
+    expect("text of the notice", True, NOTICE in texts)
+    ok = [n for n in inner if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    expect("button of the notice", ["OK"], [reader.name(n) for n in ok])
+    reader.press(ok[0])
+    reader.wait(lambda: notice() is None, "the notice to close")
+    reader.wait(lambda: reader.has(edit2, pyatspi.STATE_FOCUSED),
+                "the focus in Edit2 after the notice")
+    print("ok: the notice was read and closed, the focus is in Edit2")
+
+
+def result_road(reader, edits, button, label4, label5):
+    for name, text in zip(EDIT_NAMES, ["120", "45,5", "8"]):
+        edits[name][0].queryEditableText().setTextContents(text)
+    reader.pump()
+    reader.name_changes.clear()
+    reader.press(button)
+    reader.wait(lambda: reader.name(label5) == FUEL, "Label5 to read the fuel sentence")
+    expect("Label4 after the press", COST, reader.name(label4))
+    expect("Label5 after the press", FUEL, reader.name(label5))
+    reader.wait(lambda: {COST, FUEL} <= {str(n) for _, n in reader.name_changes},
+                "the name-change events of Label4 and Label5")
+    print(f"ok: name-change events: {[str(n) for _, n in reader.name_changes]}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--timeout", type=int, default=120, help="seconds for the whole run")
+    args = parser.parse_args()
+
+    reason = missing_tools()
+    if reason:
+        print(f"SKIPPED: {reason}")
+        return SKIP
+
+    from xsession import SessionError, XSession, wait_until
+
+    def on_signal(signum, _frame):
+        raise Failure(f"stopped by signal {signum}")
+
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGALRM, lambda *_: on_signal("SIGALRM (whole-run timeout)", None))
+    signal.alarm(args.timeout)
+    program = None
+    try:
+        with XSession() as session:
+            os.environ.update(session.env)
+            env = dict(session.env, LANG=RUSSIAN, QT_QPA_PLATFORM="xcb",
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+            log_path = os.path.join(session.tmp, "program.log")
+            with open(log_path, "wb") as log:
+                program = subprocess.Popen([os.path.abspath(args.binary)], env=env,
+                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            try:
+                reader = Reader(program.pid, wait_until)
+                edits, button, label4, label5 = read_window(reader)
+                notice_road(reader, edits, button)
+                result_road(reader, edits, button, label4, label5)
+            finally:
+                if program.poll() is None:
+                    program.terminate()
+                    try:
+                        program.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        program.kill()
+                        program.wait(timeout=10)
+                with open(log_path, encoding="utf-8", errors="replace") as f:
+                    output = f.read().strip()
+                if output:
+                    print("--- the program's output:\n" + output)
+    except (Failure, SessionError, subprocess.TimeoutExpired) as error:
+        print(f"FAIL: {error}")
+        return 1
+    finally:
+        signal.alarm(0)
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Builds the Debian package with `cpack -G DEB`, lists its control fields and contents, checks
+# them, installs it into a throw-away root with `dpkg --root` and removes it again, and asks apt
+# (simulation only) whether its dependencies can be met on this machine. Nothing is installed
+# on the system itself.
+#   check_deb.sh BUILD_DIR VERSION FONT_PACKAGE
+set -euo pipefail
+build=$1
+version=$2
+font=$3
+here=$(dirname "$0")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+  { cat "$tmp/cpack.log"; fail "cpack -G DEB"; }
+arch=$(dpkg --print-architecture)
+deb=$tmp/out/poezdka_${version}_$arch.deb
+[ -f "$deb" ] || { ls "$tmp/out"; fail "no $deb"; }
+
+echo "== dpkg-deb -I"
+dpkg-deb -I "$deb"
+echo "== dpkg-deb -c"
+dpkg-deb -c "$deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = poezdka ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = utils ] || fail "Section: $(field Section)"
+field Maintainer | grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$' || fail "Maintainer: '$(field Maintainer)'"
+[ -n "$(field Description)" ] || fail "no Description"
+# Depends as dpkg-shlibdeps found it for the binary, plus the window font.
+depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*)//')
+for pkg in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 "$font"; do
+  grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
+done
+field Depends | grep -Eq 'libqt6widgets6 \(>= [0-9]' || fail "libqt6widgets6 without a version"
+
+# Every file root-owned, exactly the expected files, modes as a package has them.
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' >"$tmp/contents"
+awk '$2 != "root/root"' "$tmp/contents" | grep . && fail "files not owned by root"
+got=$(awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $3); print $3 }' "$tmp/contents" | sort)
+diff -u <(sort "$here/expected_files.txt") <(printf '%s\n' "$got") ||
+  fail "package contents (- expected, + got)"
+grep -qx -- '-rwxr-xr-x root/root ./usr/bin/poezdka' "$tmp/contents" || fail "binary mode"
+[ "$(awk '$1 !~ /^d/ && $3 != "./usr/bin/poezdka" && $1 != "-rw-r--r--"' "$tmp/contents")" = "" ] ||
+  fail "data files not mode 644"
+
+dpkg-deb -x "$deb" "$tmp/x"
+file -b "$tmp/x/usr/bin/poezdka" | grep -q ', stripped$' || fail "binary not stripped"
+grep -q '^License: MIT$' "$tmp/x/usr/share/doc/poezdka/copyright" || fail "copyright file"
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "== dpkg --root: install and remove in a throw-away root"
+  root=$tmp/root
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+  touch "$root/var/lib/dpkg/status"
+  # The throw-away root has no libraries, so dependencies are not checked there (apt does below).
+  dpkg --root="$root" --log=/dev/null --force-depends -i "$deb"
+  dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}\n' poezdka | grep -qx 'install ok installed' ||
+    fail "not installed in the throw-away root"
+  while read -r f; do
+    [ -f "$root/usr/$f" ] || fail "dpkg did not install /usr/$f"
+  done <"$here/expected_files.txt"
+  dpkg --root="$root" --log=/dev/null --purge poezdka
+  left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*')
+  [ -z "$left" ] || fail "left after purge: $left"
+  [ ! -e "$root/usr" ] || [ -z "$(find "$root/usr" -mindepth 1 -name 'poezdka*' -o -name '*Calculator*')" ] ||
+    fail "directories left after purge"
+else
+  echo "SKIPPED: dpkg --root install and remove (needs root)"
+fi
+
+echo "== apt-get install --simulate ./$(basename "$deb")"
+apt-get install --simulate --no-install-recommends -o Debug::NoLocking=true "$deb" >"$tmp/apt.log" 2>&1 ||
+  { cat "$tmp/apt.log"; fail "apt cannot meet the dependencies"; }
+grep -E '^(Inst|Conf) ' "$tmp/apt.log" || true
+grep -q '^Inst poezdka ' "$tmp/apt.log" || { cat "$tmp/apt.log"; fail "apt would not install poezdka"; }
+echo "package as expected"

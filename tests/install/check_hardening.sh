@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Checks that the binary is hardened as Debian builds its packages: with hardening-check from
+# devscripts and, independently, with readelf (PIE, BIND_NOW, RELRO, stack protector, fortified
+# libc calls, non-executable stack); and that every translation unit of the shipped code was
+# compiled with the hardening flags. An unhardened program built here first has to fail the
+# readelf checks, so they cannot pass on anything.
+#   check_hardening.sh BINARY COMPILE_COMMANDS_JSON SOURCE_DIR
+set -euo pipefail
+binary=$1
+commands=$2
+src=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# Prints the properties that $1 lacks, one a line; nothing for a hardened binary.
+missing_hardening() {
+  local f=$1 dyn seg syms
+  dyn=$(readelf -d -W "$f")
+  seg=$(readelf -l -W "$f")
+  syms=$(readelf --dyn-syms -W "$f")
+  readelf -h "$f" | grep -Eq 'Type:[[:space:]]+DYN' && grep -Eq '\(FLAGS_1\).*\bPIE\b' <<<"$dyn" ||
+    echo "PIE"
+  grep -Eq '\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b|\(BIND_NOW\)' <<<"$dyn" || echo "BIND_NOW"
+  grep -q 'GNU_RELRO' <<<"$seg" || echo "RELRO"
+  grep -q '__stack_chk_fail' <<<"$syms" || echo "stack protector"
+  grep -Eq '__[a-z_]+_chk(@|$| )' <<<"$syms" || echo "fortify"
+  grep -E 'GNU_STACK' <<<"$seg" | grep -Eq 'RW[[:space:]]+0x' || echo "non-executable stack"
+}
+
+# The probe uses a fortifiable call and a local array, so the flags would show if they applied.
+cat >"$tmp/probe.cpp" <<'CPP'
+#include <cstdio>
+#include <cstring>
+int main(int argc, char **argv) {
+  char b[16];
+  std::strcpy(b, argc > 1 ? argv[1] : "x");
+  std::puts(b);
+}
+CPP
+g++ -O2 -no-pie -fno-stack-protector -U_FORTIFY_SOURCE -Wl,-z,norelro -Wl,-z,lazy -Wl,-z,execstack \
+  "$tmp/probe.cpp" -o "$tmp/plain"
+want=$'PIE\nBIND_NOW\nRELRO\nstack protector\nfortify\nnon-executable stack'
+got=$(missing_hardening "$tmp/plain")
+[ "$got" = "$want" ] || fail "the readelf checks found only this missing on an unhardened probe: $got"
+
+echo "== hardening-check $binary"
+# Debian 12's glibc start-up files carry no CET note, so ld never marks a binary of this system
+# IBT/SHSTK and the control-flow line cannot be met; -fcf-protection is checked per unit below.
+hardening-check --nocfprotection "$binary" || fail "hardening-check"
+
+echo "== readelf"
+got=$(missing_hardening "$binary")
+[ -z "$got" ] || fail "$binary lacks: $got"
+echo "PIE, BIND_NOW, RELRO, stack protector, fortify, non-executable stack: present"
+
+echo "== compile flags of the shipped code"
+/usr/bin/python3 - "$commands" "$src/src" <<'PY'
+import json, sys
+commands, tree = sys.argv[1], sys.argv[2].rstrip("/") + "/"
+need = ["-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-fcf-protection",
+        "-fstack-clash-protection"]
+units = [c for c in json.load(open(commands)) if c["file"].startswith(tree)]
+bad = []
+for c in units:
+    args = c.get("command", "").split() or c.get("arguments", [])
+    lacking = [f for f in need if f not in args]
+    if not ("-fPIE" in args or "-fPIC" in args):
+        lacking.append("-fPIE")
+    if lacking:
+        bad.append(f"{c['file']}: {' '.join(lacking)}")
+if not units:
+    sys.exit(f"FAIL: no unit under {tree} in {commands}")
+if bad:
+    sys.exit("FAIL: compiled without\n" + "\n".join(bad))
+print(f"{len(units)} units compiled with {' '.join(need)} and -fPIE/-fPIC")
+PY

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Validates the desktop entry and the AppStream metainfo as a desktop and a software centre read
+# them: any error, warning or hint of desktop-file-validate fails, and any error or warning of
+# appstreamcli fails (its informational and pedantic notes are printed, not failed). Broken
+# copies are checked first, so a validator that stopped reporting cannot let this pass.
+#   validate_metadata.sh SOURCE_DIR
+set -euo pipefail
+linux=$1/data/linux
+id=org.poezdka.Calculator
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# desktop-file-validate exits 0 on warnings and hints, so its output is the verdict.
+desktop_ok() {
+  local out
+  out=$(desktop-file-validate "$1" 2>&1) || { printf '%s\n' "$out"; return 1; }
+  [ -z "$out" ] || { printf '%s\n' "$out"; return 1; }
+}
+
+# appstreamcli tags each issue E:, W:, I: or P: and exits non-zero on E and W.
+metainfo_ok() {
+  local out rc=0
+  out=$(appstreamcli validate --no-net --pedantic "$1" 2>&1) || rc=$?
+  printf '%s\n' "$out"
+  [ "$rc" -eq 0 ] && ! grep -Eq '^[EW]:' <<<"$out"
+}
+
+expect_rejected() {
+  local what=$1
+  shift
+  if "$@" >"$tmp/out" 2>&1; then
+    echo "FAIL: the check let through $what:"
+    cat "$tmp/out"
+    exit 1
+  fi
+}
+
+mkdir "$tmp/bad"
+(cat "$linux/$id.desktop" && echo 'Encoding=UTF-8') >"$tmp/bad/$id.desktop"
+expect_rejected "a deprecated key (a warning)" desktop_ok "$tmp/bad/$id.desktop"
+sed 's/^Categories=.*/Categories=Calculator;/' "$linux/$id.desktop" >"$tmp/bad/$id.desktop"
+expect_rejected "a missing main category (a hint)" desktop_ok "$tmp/bad/$id.desktop"
+sed 's#<project_license>MIT<#<project_license>MIT-ish<#' "$linux/$id.metainfo.xml" \
+  >"$tmp/bad/$id.metainfo.xml"
+expect_rejected "an unknown licence (a warning)" metainfo_ok "$tmp/bad/$id.metainfo.xml"
+sed 's#<summary>[^<]*</summary>##' "$linux/$id.metainfo.xml" >"$tmp/bad/$id.metainfo.xml"
+expect_rejected "a missing summary (an error)" metainfo_ok "$tmp/bad/$id.metainfo.xml"
+
+echo "== desktop-file-validate $id.desktop"
+desktop_ok "$linux/$id.desktop"
+echo "== appstreamcli validate --no-net --pedantic $id.metainfo.xml"
+metainfo_ok "$linux/$id.metainfo.xml"
+
+# What a menu shows: the entry in Utility and Calculator, Russian name and comment for ru.
+grep -qx 'Categories=Utility;Calculator;' "$linux/$id.desktop"
+grep -qx 'Name\[ru\]=Поездка в город' "$linux/$id.desktop"
+grep -qx "Icon=$id" "$linux/$id.desktop"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$linux/$id.metainfo.xml"
+grep -q '<project_license>MIT</project_license>' "$linux/$id.metainfo.xml"
+for key in GenericName Comment Keywords; do
+  grep -q "^$key=" "$linux/$id.desktop" && grep -q "^$key\[ru\]=" "$linux/$id.desktop" ||
+    { echo "FAIL: $key or $key[ru] missing"; exit 1; }
+done
+for tag in summary p; do
+  grep -q "<$tag xml:lang=\"ru\">" "$linux/$id.metainfo.xml" ||
+    { echo "FAIL: no Russian <$tag>"; exit 1; }
+done
+echo "metadata valid"
