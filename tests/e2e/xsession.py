@@ -1,0 +1,162 @@
+"""A private X session for one end-to-end run: Xvfb on a free display, a session D-Bus with
+the accessibility bus, and openbox. Everything started here is ended by close(), also after a
+failure or a signal; every wait has a deadline."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class SessionError(RuntimeError):
+    pass
+
+
+def wait_until(what, probe, timeout, interval=0.05):
+    """Calls probe() until it returns something true and returns that; raises SessionError
+    naming `what` when `timeout` seconds pass first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise SessionError(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def read_fd_line(fd, what, timeout):
+    """Reads one line that a child writes to the pipe `fd` (Xvfb -displayfd, dbus-daemon
+    --print-address)."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    os.set_blocking(fd, False)
+    while not data.endswith(b"\n"):
+        try:
+            chunk = os.read(fd, 256)
+            if not chunk:
+                raise SessionError(f"{what} closed its pipe before reporting")
+            data += chunk
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                raise SessionError(f"timed out after {timeout:g} s waiting for {what}")
+            time.sleep(0.02)
+    return data.decode().strip()
+
+
+class XSession:
+    """Use as a context manager; `env` is the environment for programs in the session."""
+
+    def __init__(self, width=1280, height=1024, accessibility=True):
+        self.size = (width, height)
+        self.accessibility = accessibility
+        self.children = []  # (name, Popen), ended in reverse order
+        self.tmp = tempfile.mkdtemp(prefix="poezdka-e2e-")
+        self.env = {}
+        self.display = None
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _spawn(self, name, argv, **kw):
+        log = open(os.path.join(self.tmp, name + ".log"), "wb")
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                start_new_session=True, **kw)
+        log.close()
+        self.children.append((name, proc))
+        return proc
+
+    def log_text(self, name):
+        try:
+            with open(os.path.join(self.tmp, name + ".log"), encoding="utf-8",
+                      errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def _start(self):
+        runtime = os.path.join(self.tmp, "runtime")
+        os.mkdir(runtime, 0o700)
+        base = {k: v for k, v in os.environ.items()
+                if not k.startswith(("LC_", "DISPLAY", "WAYLAND", "DBUS_", "XDG_", "QT_"))
+                and k not in ("LANG", "LANGUAGE", "XAUTHORITY")}
+        base.update(XDG_RUNTIME_DIR=runtime,
+                    XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
+                    XDG_CACHE_HOME=os.path.join(self.tmp, "cache"),
+                    LANG="C.UTF-8")
+        self.env = base
+
+        read_end, write_end = os.pipe()
+        self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write_end,), env=base)
+        os.close(write_end)
+        try:
+            self.display = ":" + read_fd_line(read_end, "Xvfb's display number", 15)
+        finally:
+            os.close(read_end)
+        base["DISPLAY"] = self.display
+
+        if self.accessibility:
+            read_end, write_end = os.pipe()
+            self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 f"--print-address={write_end}"], pass_fds=(write_end,),
+                        env=base)
+            os.close(write_end)
+            try:
+                base["DBUS_SESSION_BUS_ADDRESS"] = read_fd_line(read_end, "the session bus", 15)
+            finally:
+                os.close(read_end)
+            # Qt joins the accessibility bus only if it is up when the application starts.
+            subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=base, check=True,
+                           stdout=subprocess.DEVNULL, timeout=15)
+
+        self._spawn("openbox", ["openbox", "--sm-disable", "--config-file",
+                                os.path.join(HERE, "openbox-rc.xml")], env=base)
+        wait_until("openbox to manage the screen",
+                   lambda: "window id" in self.run(["xprop", "-root",
+                                                    "_NET_SUPPORTING_WM_CHECK"], check=False),
+                   15)
+
+    def run(self, argv, check=True, timeout=15):
+        """Runs a client of the session and returns its standard output."""
+        done = subprocess.run(argv, env=self.env, capture_output=True, text=True,
+                              timeout=timeout)
+        if check and done.returncode != 0:
+            raise SessionError(f"{' '.join(argv)} failed ({done.returncode}): "
+                               f"{done.stderr.strip()}")
+        return done.stdout
+
+    def close(self):
+        for name, proc in reversed(self.children):
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait(timeout=5)
+            # Services that dbus-daemon started (the accessibility bus and registry) share
+            # its process group and may outlive it.
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        self.children.clear()
+        shutil.rmtree(self.tmp, ignore_errors=True)
