@@ -1,0 +1,9 @@
+#include "components/check_box.h"
+
+namespace components {
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+    setTristate(false);
+}
+
+}  // namespace components

@@ -1,0 +1,216 @@
+#include "components/form.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWindow>
+#include <cmath>
+
+#include "components/edit.h"
+#include "components/label.h"
+
+namespace components {
+
+namespace {
+
+constexpr int designedTextHeight = 13;
+constexpr int designedPixelsPerInch = 96;
+
+// Scrolls only where the form says: no focus of its own, no keys, no scrolling of its own on
+// Tab (Qt's keeps a 50-pixel margin).
+class ScrollBox : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+};
+
+// One designed coordinate at N/13: the far edge is scaled, not the length.
+int scaled(int value, int n) {
+    return static_cast<int>(std::lround(static_cast<double>(value) * n / designedTextHeight));
+}
+
+// The scroll position that brings [start, start + length) into a view of the given size.
+int intoView(int start, int length, int position, int visible) {
+    if (start < position) return start;
+    if (start + length > position + visible)
+        return length > visible ? start : start + length - visible;
+    return position;
+}
+
+}  // namespace
+
+Form::Form(QWidget* parent)
+    : QWidget(parent, Qt::Window), scrollArea_(new ScrollBox(this)), client_(new QWidget) {
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->viewport()->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    scrollArea_->setWidgetResizable(false);
+    scrollArea_->setWidget(client_);
+    client_->setObjectName(QStringLiteral("client"));
+    client_->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && now != lastFocus_ && client_->isAncestorOf(now)) {
+            lastFocus_ = now;
+            scrollIntoView(now);
+        }
+    });
+}
+
+Form::~Form() = default;
+
+int Form::textHeight(const QFont& font) {
+    return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
+}
+
+QString Form::substituteFamily(const QString& family) {
+    if (family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0 &&
+        !QFontDatabase::hasFamily(family)) {
+        return QStringLiteral("Liberation Sans");
+    }
+    return family;
+}
+
+void Form::setDesignedFont(const QString& family, int pixelHeight) {
+    designedFamily_ = family;
+    designedPixelHeight_ = pixelHeight;
+}
+
+void Form::loaded(std::initializer_list<QWidget*> tabOrder) {
+    // A screen other than 96 pixels per inch scales the designed font, unless it is the size a
+    // new window gets there by default (8 points).
+    const int dpi = logicalDpiY();
+    int pixels = designedPixelHeight_;
+    if (dpi != designedPixelsPerInch && pixels != static_cast<int>(std::lround(8.0 * dpi / 72.0))) {
+        pixels = static_cast<int>(
+            std::lround(static_cast<double>(pixels) * dpi / designedPixelsPerInch));
+    }
+    if (!designedFamily_.isEmpty()) {
+        QFont windowFont(substituteFamily(designedFamily_));
+        windowFont.setStyleHint(QFont::SansSerif);
+        windowFont.setPixelSize(pixels);
+        setFont(windowFont);
+    }
+    applyLayout();
+
+    QWidget* previous = nullptr;
+    for (QWidget* control : tabOrder) {
+        if (previous != nullptr) setTabOrder(previous, control);
+        previous = control;
+    }
+    for (QWidget* control : tabOrder) {
+        if ((control->focusPolicy() & Qt::TabFocus) != 0 && control->isEnabled()) {
+            control->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+
+    move(designedFrame_.topLeft());
+    resize(designedFrame_.size());
+}
+
+void Form::applyLayout() {
+    const int n = textHeight(font());
+    for (const Placement& placement : placements_) {
+        QRect r = placement.designed;
+        if (n != designedTextHeight) {
+            const int left = scaled(r.left(), n);
+            const int top = scaled(r.top(), n);
+            r = QRect(left, top, scaled(r.left() + r.width(), n) - left,
+                      scaled(r.top() + r.height(), n) - top);
+        }
+        if (qobject_cast<Edit*>(placement.control) != nullptr) r.setHeight(n + 8);
+        placement.control->setGeometry(r);
+        if (auto* label = qobject_cast<Label*>(placement.control))
+            label->setAutoSize(label->autoSize());
+    }
+    updateExtent();
+}
+
+void Form::updateExtent() {
+    int right = 0;
+    int bottom = 0;
+    for (QObject* child : client_->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control == nullptr || control->isHidden()) continue;
+        right = std::max(right, control->x() + control->width());
+        bottom = std::max(bottom, control->y() + control->height());
+    }
+    client_->resize(right, bottom);
+}
+
+void Form::scrollIntoView(QWidget* control) {
+    const QRect area(control->mapTo(client_, QPoint(0, 0)), control->size());
+    const QSize visible = scrollArea_->viewport()->size();
+    QScrollBar* horizontal = scrollArea_->horizontalScrollBar();
+    QScrollBar* vertical = scrollArea_->verticalScrollBar();
+    horizontal->setValue(intoView(area.left(), area.width(), horizontal->value(), visible.width()));
+    vertical->setValue(intoView(area.top(), area.height(), vertical->value(), visible.height()));
+}
+
+void Form::correctFrame() {
+    if (frameCorrected_ || !isVisible() || windowHandle() == nullptr) return;
+    const QMargins margins = windowHandle()->frameMargins();
+    if (margins.isNull()) return;
+    frameCorrected_ = true;
+    if (isMaximized() || isMinimized() || isFullScreen()) return;
+    resize(designedFrame_.width() - margins.left() - margins.right(),
+           designedFrame_.height() - margins.top() - margins.bottom());
+    if (frameGeometry().topLeft() != designedFrame_.topLeft()) move(designedFrame_.topLeft());
+}
+
+bool Form::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Expose:
+        case QEvent::WindowActivate:
+        case QEvent::UpdateRequest:
+        case QEvent::Paint:
+            correctFrame();
+            break;
+        default:
+            break;
+    }
+    return handled;
+}
+
+void Form::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scrollArea_->setGeometry(rect());
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_) {
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType() && event->type() == QEvent::ChildAdded) {
+                child->installEventFilter(this);
+            }
+        }
+    } else if (watched->parent() == client_) {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                updateExtent();
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace components

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+#include <exception>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+namespace components {
+
+class Form;
+
+// The application object: its title, its icon, its forms, the message loop with the default
+// error report, and the decimal separator of the user's number format.
+//
+//   Application application(argc, argv);
+//   application.initialize(QStringLiteral("org.example.App"), QIcon(":/icons/app.png"));
+//   application.setTitle(QStringLiteral("Поездка в город"));
+//   application.createForm(Form1);   // the first form created is the main window
+//   return application.run();        // 0 once the main window is closed, or on SIGTERM,
+//                                    // SIGHUP or SIGINT
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+
+    static Application* instance();
+
+    // Names the application to the desktop (its desktop entry) and sets its icon.
+    void initialize(const QString& desktopId, const QIcon& icon);
+
+    // The caption of every message box the application shows.
+    QString title() const { return title_; }
+    void setTitle(const QString& title) { title_ = title; }
+
+    // Creates a form, stores it in reference and keeps it until run() returns.
+    template <class F>
+    void createForm(F*& reference) {
+        auto form = std::make_unique<F>();
+        reference = form.get();
+        adoptForm(std::move(form));
+    }
+    Form* mainForm() const { return mainForm_; }
+
+    // Shows the main form and runs the message loop until the main form is closed or a
+    // termination signal arrives; destroys the forms and returns 0.
+    int run();
+
+    // The decimal separator of the user's number format as last read: the first of LC_ALL,
+    // LC_NUMERIC and LANG that is set names the locale; "." when none is set or when its
+    // separator is not a single character.
+    //   LC_ALL unset, LC_NUMERIC=ru_RU.UTF-8  -> U','
+    //   LC_ALL=C                              -> U'.'
+    char32_t decimalSeparator() const { return decimalSeparator_; }
+    static char32_t readDecimalSeparator();
+    // Reads the user's number format again; runs by itself on every QEvent::LocaleChange.
+    void rereadFormatSettings();
+
+    // The default error report: a modal box with the title as caption, the message, the stop
+    // icon and one OK button. A full stop is added to a non-empty message whose last character
+    // comes after "." in the character set:
+    //   "Floating point overflow" -> "Floating point overflow."
+    //   "Done!" -> "Done!",  "1,5" -> "1,5.",  "a." -> "a."
+    void reportException(const std::exception_ptr& exception);
+    static QString reportText(const QString& message);
+
+    // Backstop only: an exception escaping any other receiver is reported like a handler's.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void adoptForm(std::unique_ptr<Form> form);
+    void watchTerminationSignals();
+    void restoreTerminationSignals();
+
+    QString title_;
+    std::vector<std::unique_ptr<Form>> forms_;
+    Form* mainForm_ = nullptr;
+    char32_t decimalSeparator_ = U'.';
+    int signalPipe_[2] = {-1, -1};
+    QSocketNotifier* signalNotifier_ = nullptr;
+};
+
+// The decimal separator in force: the running Application's, else read from the environment now.
+char32_t decimalSeparator();
+
+// The notice: a modal box centred on the screen, with the application title as caption, the
+// text, no icon and one OK button that Enter and Escape both press. Returns once it is closed.
+void showMessage(const QString& text);
+
+}  // namespace components

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+#include <initializer_list>
+#include <vector>
+
+class QScrollArea;
+
+namespace components {
+
+// A window laid out at fixed pixel positions designed at 96 pixels per inch for a window font
+// whose text "0" is 13 pixels high. Its controls are children of client(), which scrolls: when
+// the window's client area is narrower or lower than the right-most or bottom-most edge of the
+// visible controls, a scroll bar appears. The controls never move with the window.
+//
+// A form class builds its layout in its constructor and ends with loaded():
+//   setDesignedFrame({302, 124, 537, 238});
+//   setDesignedFont(QStringLiteral("MS Sans Serif"), 11);
+//   auto* name = create<Label>("Label1", {48, 24, 80, 13});
+//   ...
+//   loaded({Edit1, Edit2, Button1});   // tab order; Edit1 gets the first focus
+//
+// loaded() scales the layout to the font: with N the height of "0" in the window font (after
+// the font has followed a screen resolution other than 96 pixels per inch), every designed
+// rectangle other than N = 13 becomes
+//   left' = round(left * N / 13), top' = round(top * N / 13),
+//   width' = round((left + width) * N / 13) - left', height' likewise,
+// input fields take the height of the font plus 8, auto-sized labels their text's size.
+// With N = 14, {48, 24, 80, 13} becomes {52, 26, 86, 14}.
+//
+// The window's outer frame (title bar and border included) is placed at the designed frame's
+// position and, once the window manager has framed the window, corrected to the designed outer
+// size.
+//
+// Whenever the focus moves to another control the client area scrolls it into view, per axis:
+// an edge left of (above) the visible area meets the left (top) border; otherwise an edge right
+// of (below) it meets the right (bottom) border, unless the control is wider (higher) than the
+// visible area, when its left (top) edge meets the left (top) border.
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(QWidget* parent = nullptr);
+    ~Form() override;
+
+    // The parent of every control of the form.
+    QWidget* client() const { return client_; }
+    QScrollArea* scrollArea() const { return scrollArea_; }
+
+    // The height in pixels of the text "0" in a font: the value the layout scales by.
+    static int textHeight(const QFont& font);
+
+    // The font family that stands in for a designed family missing on this system.
+    static QString substituteFamily(const QString& family);
+
+protected:
+    void setDesignedFrame(const QRect& frame) { designedFrame_ = frame; }
+    void setDesignedFont(const QString& family, int pixelHeight);
+
+    template <class Control>
+    Control* create(const char* name, const QRect& designed) {
+        auto* control = new Control(client_);
+        control->setObjectName(QString::fromLatin1(name));
+        placements_.push_back({control, designed});
+        return control;
+    }
+
+    void loaded(std::initializer_list<QWidget*> tabOrder);
+
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Placement {
+        QWidget* control;
+        QRect designed;
+    };
+
+    void applyLayout();
+    void updateExtent();
+    void scrollIntoView(QWidget* control);
+    void correctFrame();
+
+    QScrollArea* scrollArea_;
+    QWidget* client_;
+    std::vector<Placement> placements_;
+    QRect designedFrame_;
+    QString designedFamily_;
+    int designedPixelHeight_ = 11;
+    QWidget* lastFocus_ = nullptr;
+    bool frameCorrected_ = false;
+};
+
+}  // namespace components
