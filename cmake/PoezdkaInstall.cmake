@@ -32,11 +32,13 @@ set(CPACK_PACKAGE_NAME poezdka)
 set(CPACK_PACKAGE_VENDOR "Поездка в город developers")
 set(CPACK_PACKAGE_CONTACT "${POEZDKA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "trip cost calculator (Поездка в город)")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Поездка в город is a small desktop calculator for the cost of a car trip. \
-Type the distance in kilometres, the price of petrol in roubles per litre and the \
-consumption in litres per 100 km, tick whether the trip is there and back, and press \
-the button: the window shows what the trip costs and how many litres of fuel it takes.")
+# One paragraph, lines kept short as the control file wants them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "A small desktop calculator for the cost of a car trip. Type the distance\n"
+       "in kilometres, the price of petrol in roubles per litre and the consumption\n"
+       "in litres per 100 km, tick whether the trip is there and back, and press\n"
+       "the button: the window shows what the trip costs and how many litres of\n"
+       "fuel it takes. The window is in Russian.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

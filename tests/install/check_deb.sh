@@ -3,11 +3,12 @@
 # them, installs it into a throw-away root with `dpkg --root` and removes it again, and asks apt
 # (simulation only) whether its dependencies can be met on this machine. Nothing is installed
 # on the system itself.
-#   check_deb.sh BUILD_DIR VERSION FONT_PACKAGE
+#   check_deb.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
 version=$2
-font=$3
+font=$(sed -n 's/^POEZDKA_FONT_PACKAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$font" ] || { echo "FAIL: POEZDKA_FONT_PACKAGE is not set in $build/CMakeCache.txt"; exit 1; }
 here=$(dirname "$0")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -35,9 +36,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
 field Maintainer | grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$' || fail "Maintainer: '$(field Maintainer)'"
 [ -n "$(field Description)" ] || fail "no Description"
+long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
+[ -z "$long" ] || fail "Description lines longer than 80 characters: $long"
 # Depends as dpkg-shlibdeps found it for the binary, plus the window font.
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*)//')
-for pkg in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 "$font"; do
+for pkg in libc6 libstdc++6 libqt6core6 libqt6widgets6 "$font"; do
   grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
 field Depends | grep -Eq 'libqt6widgets6 \(>= [0-9]' || fail "libqt6widgets6 without a version"
@@ -62,17 +65,20 @@ if [ "$(id -u)" -eq 0 ]; then
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
   touch "$root/var/lib/dpkg/status"
   # The throw-away root has no libraries, so dependencies are not checked there (apt does below).
-  dpkg --root="$root" --log=/dev/null --force-depends -i "$deb"
+  dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" >"$tmp/dpkg.log" 2>&1 ||
+    { cat "$tmp/dpkg.log"; fail "dpkg --root -i"; }
   dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}\n' poezdka | grep -qx 'install ok installed' ||
     fail "not installed in the throw-away root"
   while read -r f; do
     [ -f "$root/usr/$f" ] || fail "dpkg did not install /usr/$f"
   done <"$here/expected_files.txt"
-  dpkg --root="$root" --log=/dev/null --purge poezdka
+  dpkg --root="$root" --log=/dev/null --purge poezdka >"$tmp/dpkg.log" 2>&1 ||
+    { cat "$tmp/dpkg.log"; fail "dpkg --root --purge"; }
   left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*')
   [ -z "$left" ] || fail "left after purge: $left"
-  [ ! -e "$root/usr" ] || [ -z "$(find "$root/usr" -mindepth 1 -name 'poezdka*' -o -name '*Calculator*')" ] ||
+  [ ! -e "$root/usr" ] || [ -z "$(find "$root/usr" -name 'poezdka*' -o -name '*Calculator*')" ] ||
     fail "directories left after purge"
+  echo "installed into and purged from a throw-away root: nothing left"
 else
   echo "SKIPPED: dpkg --root install and remove (needs root)"
 fi

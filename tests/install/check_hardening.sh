@@ -17,6 +17,24 @@ fail() {
   exit 1
 }
 
+# The libc functions that _FORTIFY_SOURCE can replace: those with a checking __NAME_chk twin.
+fortifiable=$(readelf --dyn-syms -W "$(gcc -print-file-name=libc.so.6)" |
+  sed -n 's/.* __\([a-z0-9_]*\)_chk@.*/\1/p' | sort -u)
+
+# "protected" when $1 calls a checking variant, "unprotected" when it calls only plain ones,
+# "none" when it calls no fortifiable function at all (then only the compile flags can tell).
+fortify_state() {
+  local calls
+  calls=$(readelf --dyn-syms -W "$1" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }' | sort -u)
+  if grep -Eq '^__[a-z0-9_]+_chk$' <<<"$calls"; then
+    echo protected
+  elif comm -12 <(printf '%s\n' "$calls") <(printf '%s\n' "$fortifiable") | grep -q .; then
+    echo unprotected
+  else
+    echo none
+  fi
+}
+
 # Prints the properties that $1 lacks, one a line; nothing for a hardened binary.
 missing_hardening() {
   local f=$1 dyn seg syms
@@ -28,7 +46,7 @@ missing_hardening() {
   grep -Eq '\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b|\(BIND_NOW\)' <<<"$dyn" || echo "BIND_NOW"
   grep -q 'GNU_RELRO' <<<"$seg" || echo "RELRO"
   grep -q '__stack_chk_fail' <<<"$syms" || echo "stack protector"
-  grep -Eq '__[a-z_]+_chk(@|$| )' <<<"$syms" || echo "fortify"
+  fortify_state "$f" | grep -qx 'unprotected' && echo "fortify"
   grep -E 'GNU_STACK' <<<"$seg" | grep -Eq 'RW[[:space:]]+0x' || echo "non-executable stack"
 }
 
@@ -56,7 +74,8 @@ hardening-check --nocfprotection "$binary" || fail "hardening-check"
 echo "== readelf"
 got=$(missing_hardening "$binary")
 [ -z "$got" ] || fail "$binary lacks: $got"
-echo "PIE, BIND_NOW, RELRO, stack protector, fortify, non-executable stack: present"
+echo "PIE, BIND_NOW, RELRO, stack protector, non-executable stack: present;" \
+  "fortified libc calls: $(fortify_state "$binary")"
 
 echo "== compile flags of the shipped code"
 /usr/bin/python3 - "$commands" "$src/src" <<'PY'
