@@ -11,4 +11,14 @@
 //   x * y, x / y                             -> the rounded product and quotient
 //   x.toDouble()                             -> nearest double; nullopt if beyond DBL_MAX
 //   Extended::fromDouble(2.5).roundToWhole() -> 2 (ties to even)
+//
+// Where long double is the x87 format (x86 with GCC or Clang) each operation is one FPU
+// instruction (extended_x87.h); elsewhere, or when POEZDKA_SOFT_EXTENDED is defined, the same
+// bits are computed in software (extended_soft.h).
+#include <cfloat>
+
+#if defined(POEZDKA_SOFT_EXTENDED) || LDBL_MANT_DIG != 64 || LDBL_MAX_EXP != 16384
+#include "calc/extended_soft.h"
+#else
 #include "calc/extended_x87.h"
+#endif

@@ -9,6 +9,7 @@
 #include "calc/extended_bits.h"
 
 namespace calc {
+inline namespace x87 {
 
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384,
@@ -83,4 +84,5 @@ private:
     long double v_ = 0.0L;
 };
 
+}  // namespace x87
 }  // namespace calc
