@@ -7,7 +7,7 @@ set(POEZDKA_PACKAGE_MAINTAINER "Поездка в город developers <maintai
     CACHE STRING "Maintainer field of the Debian package: name and e-mail address")
 # The window's text is drawn in this font; the package pulls it in since Qt finds no font of its
 # own on a bare system.
-set(POEZDKA_FONT_PACKAGE fonts-dejavu-core CACHE STRING "Debian package of the window font")
+set(POEZDKA_FONT_PACKAGE fonts-liberation2 CACHE STRING "Debian package of the window font")
 
 install(TARGETS poezdka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

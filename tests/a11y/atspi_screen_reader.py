@@ -33,6 +33,8 @@ BUTTON = "Вычислить"
 HEADING = "Расход топлива в литрах составит:"
 COST = "Поездка в город  и обратно обойдется в 873,6 руб."
 FUEL = "расход топлива составит  19,2 л."
+COST_ONE_WAY = "Поездка в город обойдется в 436,8 руб."
+FUEL_ONE_WAY = "расход топлива составит  9,6 л."
 NOTICE = "Ошибка"
 
 
@@ -88,7 +90,8 @@ class Reader:
         self.app = self.wait(find_app, "the program on the accessibility bus", 30)
 
     def _on_name_change(self, event):
-        self.name_changes.append((event.source, event.any_data))
+        # Qt sends the changed object along; its name is read as a screen reader does, at once.
+        self.name_changes.append((event.source.getRoleName(), self.name(event.source)))
 
     def pump(self):
         while self.context.iteration(False):
@@ -136,12 +139,12 @@ class Reader:
         return [action.getKeyBinding(i) for i in range(action.nActions)
                 if action.getKeyBinding(i)]
 
-    def press(self, node):
+    def press(self, node, wanted=("press", "click")):
         action = node.queryAction()
         names = [action.getName(i) for i in range(action.nActions)]
-        index = next((i for i, n in enumerate(names) if n.lower() in ("press", "click")), None)
+        index = next((i for i, n in enumerate(names) if n.lower() in wanted), None)
         if index is None:
-            raise Failure(f"{self.name(node)!r} has no press action, only {names}")
+            raise Failure(f"{self.name(node)!r} has no {'/'.join(wanted)} action, only {names}")
         action.doAction(index)
 
 
@@ -155,8 +158,10 @@ def read_window(reader):
     edits = reader.by_role(pyatspi.ROLE_TEXT, controls)
     labels = reader.by_role(pyatspi.ROLE_LABEL, controls)
 
-    frames = reader.by_role(pyatspi.ROLE_FRAME, controls)
-    expect("window name", ["Поездка в город"], [reader.name(f) for f in frames])
+    windows = [reader.app.getChildAtIndex(i) for i in range(reader.app.childCount)]
+    expect("top-level windows read by their titles", ["Поездка в город"],
+           [reader.name(w) for w in windows])
+    print(f"   (the window's role: {windows[0].getRoleName()})")
 
     # Edit1 has the focus at start; the fields in tab order are Edit1, Edit2, Edit3.
     reader.wait(lambda: any(reader.has(e, pyatspi.STATE_FOCUSED) for e in edits),
@@ -190,7 +195,7 @@ def read_window(reader):
     empty = [label for label in labels if reader.name(label) == ""]
     expect("labels without text at start (Label4)", 1, len(empty))
     heading = next(label for label in labels if reader.name(label) == HEADING)
-    return by_name, buttons[0], empty[0], heading
+    return by_name, buttons[0], boxes[0], empty[0], heading
 
 
 def notice_road(reader, edits, button):
@@ -210,6 +215,7 @@ def notice_road(reader, edits, button):
         return None
 
     dialog = reader.wait(notice, "the notice on the accessibility bus")
+    print(f"   (the notice's role: {dialog.getRoleName()}, name {reader.name(dialog)!r})")
     inner = []
 
     def walk(node, depth):
@@ -231,18 +237,25 @@ def notice_road(reader, edits, button):
     print("ok: the notice was read and closed, the focus is in Edit2")
 
 
-def result_road(reader, edits, button, label4, label5):
+def result_road(reader, edits, button, check_box, label4, label5):
+    """Two presses, there and back and then one way: after each the labels are read anew."""
     for name, text in zip(EDIT_NAMES, ["120", "45,5", "8"]):
         edits[name][0].queryEditableText().setTextContents(text)
-    reader.pump()
-    reader.name_changes.clear()
-    reader.press(button)
-    reader.wait(lambda: reader.name(label5) == FUEL, "Label5 to read the fuel sentence")
-    expect("Label4 after the press", COST, reader.name(label4))
-    expect("Label5 after the press", FUEL, reader.name(label5))
-    reader.wait(lambda: {COST, FUEL} <= {str(n) for _, n in reader.name_changes},
-                "the name-change events of Label4 and Label5")
-    print(f"ok: name-change events: {[str(n) for _, n in reader.name_changes]}")
+    for cost, fuel, what in ((COST, FUEL, "there and back"),
+                             (COST_ONE_WAY, FUEL_ONE_WAY, "one way")):
+        if what == "one way":
+            reader.press(check_box, ("toggle", "press", "click"))
+            reader.wait(lambda: not reader.has(check_box, reader.pyatspi.STATE_CHECKED),
+                        "the check box to be cleared")
+        reader.pump()
+        reader.name_changes.clear()
+        reader.press(button)
+        reader.wait(lambda: reader.name(label5) == fuel, f"Label5 to read {fuel!r}")
+        expect(f"Label4 after the press ({what})", cost, reader.name(label4))
+        expect(f"Label5 after the press ({what})", fuel, reader.name(label5))
+        reader.wait(lambda: {("label", cost), ("label", fuel)} <= set(reader.name_changes),
+                    "the name-change events of Label4 and Label5")
+        print(f"ok: name-change events announced: {reader.name_changes}")
 
 
 def main():
@@ -276,9 +289,9 @@ def main():
                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             try:
                 reader = Reader(program.pid, wait_until)
-                edits, button, label4, label5 = read_window(reader)
+                edits, button, check_box, label4, label5 = read_window(reader)
                 notice_road(reader, edits, button)
-                result_road(reader, edits, button, label4, label5)
+                result_road(reader, edits, button, check_box, label4, label5)
             finally:
                 if program.poll() is None:
                     program.terminate()
