@@ -306,10 +306,30 @@ TEST_F(Corpus, FullStopGivesTheCorrectlyRoundedDoubleOrOneUnitAway) {
               << " give the correctly rounded double (" << overflow << " of them the overflow), "
               << oneUnit << " a neighbour one unit away\n";
     for (const std::string& t : oneUnitTexts) std::cout << "  one unit away: " << t << '\n';
-    for (const auto& [kind, texts] : rejected) {
+    for (const Rejection kind :
+         {Rejection::syntax, Rejection::exponentCutShort, Rejection::beyondExtended}) {
+        const std::vector<std::string>& texts = rejected[kind];
         std::cout << "not a number, " << describe(kind) << ": " << texts.size() << '\n';
         for (const std::string& t : texts) std::cout << "  " << t << '\n';
     }
+}
+
+// A sign and blanks around the string change nothing but the sign.
+TEST_F(Corpus, SignAndBlanksGiveTheNegatedOutcome) {
+    ASSERT_FALSE(lines().empty());
+    constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+    std::size_t differ = 0;
+    for (const CorpusLine& line : lines()) {
+        Got expected = convert(line.text, U'.');
+        if (!expected.notANumber && expected.bits != kInfinityBits) expected.bits ^= kSignBit;
+        const std::string text = "  -" + line.text + " ";
+        const Got got = convert(text, U'.');
+        if (got != expected && ++differ <= 50) {
+            ADD_FAILURE() << "line " << line.number << ": \"" << clip(text) << "\"\n  expected "
+                          << show(expected) << "\n  got      " << show(got);
+        }
+    }
+    EXPECT_EQ(differ, 0u);
 }
 
 struct OtherSeparator {
