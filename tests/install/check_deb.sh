@@ -3,10 +3,11 @@
 # them, installs it into a throw-away root with `dpkg --root` and removes it again, and asks apt
 # (simulation only) whether its dependencies can be met on this machine. Nothing is installed
 # on the system itself.
-#   check_deb.sh BUILD_DIR VERSION
+#   check_deb.sh BUILD_DIR VERSION WINDOW_FONT_PROBE
 set -euo pipefail
 build=$1
 version=$2
+probe=$3
 font=$(sed -n 's/^POEZDKA_FONT_PACKAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$font" ] || { echo "FAIL: POEZDKA_FONT_PACKAGE is not set in $build/CMakeCache.txt"; exit 1; }
 here=$(dirname "$0")
@@ -44,6 +45,14 @@ for pkg in libc6 libstdc++6 libqt6core6 libqt6widgets6 "$font"; do
   grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
 field Depends | grep -Eq 'libqt6widgets6 \(>= [0-9]' || fail "libqt6widgets6 without a version"
+# The font the window is really drawn in must come from a package the package depends on.
+family=$(QT_QPA_PLATFORM=offscreen "$probe")
+matched=$(fc-match -f '%{family[0]}' "$family")
+[ "$matched" = "$family" ] || fail "fontconfig resolves the window font '$family' to '$matched'"
+font_file=$(fc-match -f '%{file}' "$family")
+owner=$(dpkg-query -S "$font_file" | cut -d: -f1)
+[ "$owner" = "$font" ] || fail "the window font '$family' ($font_file) is in $owner, not $font"
+echo "window font: $family, $font_file from $owner"
 
 # Every file root-owned, exactly the expected files, modes as a package has them.
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' >"$tmp/contents"
