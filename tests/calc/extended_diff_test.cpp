@@ -1,15 +1,20 @@
 // The software extended type against the x87 FPU, bit for bit, on random and edge operands:
 // subnormals, the largest values, exact ties at every rounding position, carries out of the
 // significand, overflow and underflow. Each operation runs on POEZDKA_DIFF_COUNT operands
-// (10 million unless set; 1 million under the sanitizers).
+// (10 million unless set), spread over up to eight threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "calc/extended_soft.h"
 #include "calc/extended_x87.h"
@@ -22,17 +27,7 @@ using Hard = calc::x87::Extended;
 using Soft = calc::soft::Extended;
 __extension__ typedef unsigned __int128 Uint128;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kDefaultCount = 1'000'000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kDefaultCount = 1'000'000;
-#else
 constexpr long kDefaultCount = 10'000'000;
-#endif
-#else
-constexpr long kDefaultCount = 10'000'000;
-#endif
 
 long operandCount() {
     const char* text = std::getenv("POEZDKA_DIFF_COUNT");
@@ -104,6 +99,7 @@ public:
     template <class R, class Describe>
     void check(R hard, R soft, Describe operands) {
         if (same(hard, soft)) return;
+        const std::lock_guard lock(mutex_);
         if (++count_ <= 10) {
             report_ << operation_ << "(" << operands() << "): hardware " << show(hard)
                     << ", software " << show(soft) << "\n";
@@ -113,6 +109,7 @@ public:
 
 private:
     const char* operation_;
+    std::mutex mutex_;
     long count_ = 0;
     std::ostringstream report_;
 };
@@ -159,9 +156,7 @@ public:
     // side of it, or random.
     std::uint64_t tieAt(unsigned p) {
         std::uint64_t m = bits() | kTop;
-        if (p >= 64) {
-            p = 64;
-        }
+        p = std::min(p, 64u);
         const std::uint64_t low = p == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << p) - 1;
         const std::uint64_t half = std::uint64_t{1} << (p - 1);
         m &= ~low;
@@ -249,15 +244,29 @@ public:
     std::uint64_t state_;
 };
 
+// body(gen) for operandCount() operands, shared among a few threads, each drawing from its
+// own generator.
+template <class Body>
+void forEachOperand(std::uint64_t seed, Body body) {
+    const long n = operandCount();
+    const long shards = std::clamp<long>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::thread> threads;
+    for (long s = 0; s < shards; ++s) {
+        threads.emplace_back([=] {
+            Operands gen(seed * 1000 + static_cast<std::uint64_t>(s));
+            for (long i = s; i < n; i += shards) body(gen);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+}
+
 std::string show2(Fields a, Fields b) {
     return show(a) + ", " + show(b);
 }
 
 TEST(ExtendedDiff, Multiply) {
-    Operands gen(1);
     Mismatches m("multiply");
-    const long n = operandCount();
-    for (long i = 0; i < n; ++i) {
+    forEachOperand(1, [&](Operands& gen) {
         Fields a = gen.any();
         Fields b = gen.any();
         const unsigned kind = gen.below(4);
@@ -284,14 +293,12 @@ TEST(ExtendedDiff, Multiply) {
         }
         m.check(fieldsOf(make<Hard>(a) * make<Hard>(b)), fieldsOf(make<Soft>(a) * make<Soft>(b)),
                 [&] { return show2(a, b); });
-    }
+    });
 }
 
 TEST(ExtendedDiff, Divide) {
-    Operands gen(2);
     Mismatches m("divide");
-    const long n = operandCount();
-    for (long i = 0; i < n; ++i) {
+    forEachOperand(2, [&](Operands& gen) {
         Fields a = gen.any();
         Fields b = gen.any();
         const unsigned kind = gen.below(4);
@@ -299,20 +306,14 @@ TEST(ExtendedDiff, Divide) {
             const int e = (static_cast<int>(a.biased) - kBias) - gen.resultExponent();
             b = gen.withExponent(gen.oneIn(2), e + gen.between(0, 1), gen.significand());
         } else if (kind == 2) {
-            // A quotient within a unit of the 128-bit product of a tie: the dividend is the
-            // divisor times a 65-bit midpoint, cut to 64 bits, give or take one.
+            // A quotient within about a unit of a tie: the dividend is the divisor times a
+            // midpoint k + 1/2, cut to its top 64 bits, give or take one.
             const std::uint64_t d = gen.significand();
-            const Uint128 q = (Uint128{gen.bits() | kTop} << 1) | 1;
-            const Uint128 hi = (static_cast<Uint128>(d) * static_cast<std::uint64_t>(q >> 1)) +
-                               (d >> 1);  // d × q ÷ 2, the top part
-            std::uint64_t top = static_cast<std::uint64_t>(hi >> 64);
-            int shift = 0;
-            while ((top & kTop) == 0) {
-                ++shift;
-                top = static_cast<std::uint64_t>(hi >> (64 - shift));
-            }
+            const Uint128 product = static_cast<Uint128>(d) * (gen.bits() | kTop) + (d >> 1);
+            const int shift = std::countl_zero(static_cast<std::uint64_t>(product >> 64));
+            std::uint64_t top = static_cast<std::uint64_t>(product >> (64 - shift));
             top += static_cast<std::uint64_t>(gen.between(-1, 1));
-            if ((top & kTop) == 0) top = kTop;
+            top |= kTop;
             const int eb = gen.between(-8000, 8000);
             const int target =
                 gen.oneIn(3) ? 1 - kBias - gen.between(0, 64) : gen.between(-kBias, kBias);
@@ -321,21 +322,18 @@ TEST(ExtendedDiff, Divide) {
         }
         m.check(fieldsOf(make<Hard>(a) / make<Hard>(b)), fieldsOf(make<Soft>(a) / make<Soft>(b)),
                 [&] { return show2(a, b); });
-    }
+    });
 }
 
 TEST(ExtendedDiff, TimesTenPlus) {
-    Operands gen(3);
     Mismatches m("timesTenPlus");
-    const long n = operandCount();
-    for (long i = 0; i < n; ++i) {
+    forEachOperand(3, [&](Operands& gen) {
         Fields x = gen.any();
         if (gen.oneIn(2)) {
-            // The running value of a long digit string: a whole number of 55 to 80 bits.
+            // The running value of a long digit string: a whole number of 55 to 80 bits, where
+            // x × 10 starts to round and adding a digit to a multiple of two meets exact ties.
             const int e = gen.between(54, 79);
-            const std::uint64_t m0 = gen.oneIn(4)
-                                         ? gen.tieAt(static_cast<unsigned>(std::max(1, 63 - e + 3)))
-                                         : gen.bits() | kTop;
+            const std::uint64_t m0 = gen.significand();
             const std::uint64_t whole = e >= 63 ? m0 : m0 & (~std::uint64_t{0} << (63 - e));
             x = {gen.oneIn(8), static_cast<unsigned>(e + kBias), whole | kTop};
         }
@@ -343,14 +341,12 @@ TEST(ExtendedDiff, TimesTenPlus) {
         m.check(fieldsOf(make<Hard>(x).timesTenPlus(digit)),
                 fieldsOf(make<Soft>(x).timesTenPlus(digit)),
                 [&] { return show(x) + ", " + std::to_string(digit); });
-    }
+    });
 }
 
 TEST(ExtendedDiff, ToDouble) {
-    Operands gen(4);
     Mismatches m("toDouble");
-    const long n = operandCount();
-    for (long i = 0; i < n; ++i) {
+    forEachOperand(4, [&](Operands& gen) {
         Fields x = gen.any();
         if (!gen.oneIn(4)) {
             // Around the double's range: its top, its smallest normal, its subnormals, and
@@ -373,14 +369,12 @@ TEST(ExtendedDiff, ToDouble) {
             x = {gen.oneIn(2), static_cast<unsigned>(e + kBias), sig | kTop};
         }
         m.check(make<Hard>(x).toDouble(), make<Soft>(x).toDouble(), [&] { return show(x); });
-    }
+    });
 }
 
 TEST(ExtendedDiff, RoundToWhole) {
-    Operands gen(5);
     Mismatches m("roundToWhole");
-    const long n = operandCount();
-    for (long i = 0; i < n; ++i) {
+    forEachOperand(5, [&](Operands& gen) {
         Fields x = gen.any();
         if (!gen.oneIn(4)) {
             // Fractions at every position, ties to even and their neighbours, up to 2^64.
@@ -391,31 +385,28 @@ TEST(ExtendedDiff, RoundToWhole) {
         }
         m.check(fieldsOf(make<Hard>(x).roundToWhole()), fieldsOf(make<Soft>(x).roundToWhole()),
                 [&] { return show(x); });
-    }
+    });
 }
 
 TEST(ExtendedDiff, ToUint64) {
-    Operands gen(6);
     Mismatches m("toUint64");
-    const long n = operandCount();
-    for (long i = 0; i < n; ++i) {
+    forEachOperand(6, [&](Operands& gen) {
         Fields x = gen.finite();
         x.negative = false;
-        if (x.biased > kBias + 63)
+        if (x.biased > kBias + 63) {
             x.biased = static_cast<unsigned>(gen.between(kBias - 2, kBias + 63));
+        }
         m.check(make<Hard>(x).toUint64(), make<Soft>(x).toUint64(), [&] { return show(x); });
-    }
+    });
 }
 
 TEST(ExtendedDiff, Comparisons) {
-    Operands gen(7);
     Mismatches equal("==");
     Mismatches less("<");
     Mismatches notLess(">=");
     Mismatches infinite("isInfinite");
     Mismatches negate("unary -");
-    const long n = operandCount();
-    for (long i = 0; i < n; ++i) {
+    forEachOperand(7, [&](Operands& gen) {
         const Fields a = gen.any();
         Fields b = gen.any();
         switch (gen.below(6)) {
@@ -443,15 +434,13 @@ TEST(ExtendedDiff, Comparisons) {
         notLess.check(ha >= hb, sa >= sb, operands);
         infinite.check(ha.isInfinite(), sa.isInfinite(), operands);
         negate.check(fieldsOf(-ha), fieldsOf(-sa), operands);
-    }
+    });
 }
 
 TEST(ExtendedDiff, FromDoubleAndUint64) {
-    Operands gen(8);
     Mismatches fromDouble("fromDouble");
     Mismatches fromUint64("fromUint64");
-    const long n = operandCount();
-    for (long i = 0; i < n; ++i) {
+    forEachOperand(8, [&](Operands& gen) {
         std::uint64_t bits = gen.bits();
         if (gen.oneIn(4)) bits &= 0x800FFFFFFFFFFFFFu;   // a subnormal or zero
         if (gen.oneIn(16)) bits |= 0x7FF0000000000000u;  // infinity or NaN
@@ -461,7 +450,7 @@ TEST(ExtendedDiff, FromDoubleAndUint64) {
         const std::uint64_t k = gen.bits() >> gen.below(64);
         fromUint64.check(fieldsOf(Hard::fromUint64(k)), fieldsOf(Soft::fromUint64(k)),
                          [&] { return std::to_string(k); });
-    }
+    });
 }
 
 // The stored powers of ten are bit patterns: both types must read them alike.
@@ -483,11 +472,9 @@ TEST(ExtendedDiff, PowerTables) {
 // The portable 64 × 64 -> 128 product and 128 ÷ 64 quotient against the compiler's 128-bit
 // arithmetic, whichever of them the type is built on.
 TEST(ExtendedDiff, PortableWideArithmetic) {
-    Operands gen(9);
     Mismatches product("multiplyPortable");
     Mismatches quotient("dividePortable");
-    const long n = operandCount();
-    const auto edge = [&] {
+    const auto edge = [](Operands& gen) {
         switch (gen.below(6)) {
             case 0:
                 return ~std::uint64_t{0};
@@ -501,18 +488,18 @@ TEST(ExtendedDiff, PortableWideArithmetic) {
                 return gen.bits();
         }
     };
-    for (long i = 0; i < n; ++i) {
-        const std::uint64_t a = edge();
-        const std::uint64_t b = edge();
+    forEachOperand(9, [&](Operands& gen) {
+        const std::uint64_t a = edge(gen);
+        const std::uint64_t b = edge(gen);
         const Uint128 p = static_cast<Uint128>(a) * b;
         const calc::detail::Wide w = calc::detail::multiplyPortable(a, b);
         const auto factors = [&] { return std::to_string(a) + " × " + std::to_string(b); };
         product.check(static_cast<std::uint64_t>(p >> 64), w.hi, factors);
         product.check(static_cast<std::uint64_t>(p), w.lo, factors);
 
-        const std::uint64_t d = edge() | kTop;
-        const std::uint64_t hi = gen.oneIn(4) ? d - 1 - gen.below(3) % d : edge() % d;
-        const std::uint64_t lo = edge();
+        const std::uint64_t d = edge(gen) | kTop;
+        const std::uint64_t hi = gen.oneIn(4) ? d - 1 - gen.below(3) % d : edge(gen) % d;
+        const std::uint64_t lo = edge(gen);
         const Uint128 x = (static_cast<Uint128>(hi) << 64) | lo;
         const calc::detail::WideQuotient q = calc::detail::dividePortable({hi, lo}, d);
         const auto operands = [&] {
@@ -520,7 +507,7 @@ TEST(ExtendedDiff, PortableWideArithmetic) {
         };
         quotient.check(static_cast<std::uint64_t>(x / d), q.quotient, operands);
         quotient.check(static_cast<std::uint64_t>(x % d), q.remainder, operands);
-    }
+    });
 }
 
 }  // namespace
