@@ -21,8 +21,14 @@ inline namespace soft {
 //                                             -> 184467440737095516160 (each step rounded to
 //                                                a multiple of 16)
 //   Extended::fromDouble(0x1p-1074)          -> a normal extended value (biased 15309)
-//   (Extended::fromDouble(0x1p-1074) * Extended::fromDouble(0x1p-16000))
-//                                             -> 0 (below half the smallest subnormal)
+// With the smallest normal value m = Extended::fromBits({0x8000000000000000, -16382}):
+//   m / Extended::fromUint64(2)              -> subnormal: biased 0, significand 2^62
+//   m / Extended::fromBits({0x8000000000000000, 64})
+//                                             -> 0: exactly half the smallest subnormal, a
+//                                                tie, rounded to even
+//   Extended::fromBits({0xC000000000000000, -16382}) /
+//       Extended::fromBits({0x8000000000000000, 63})
+//                                             -> significand 2 (1.5 units, rounded to even)
 //   Extended::fromBits({0xFFFFFFFFFFFFFC00, 1023}).toDouble()
 //                                             -> nullopt (DBL_MAX and a half unit: a tie,
 //                                                rounded to even, which is 2^1024)
