@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Checks that the binary is hardened as Debian builds its packages: with hardening-check from
 # devscripts and, independently, with readelf (PIE, BIND_NOW, RELRO, stack protector, fortified
-# libc calls, non-executable stack); and that every translation unit of the shipped code was
-# compiled with the hardening flags. An unhardened program built here first has to fail the
+# libc calls, non-executable stack); and that every translation unit of the build (the shipped
+# code, its generated moc and resource units, the tests) was compiled with the hardening flags. An unhardened program built here first has to fail the
 # readelf checks, so they cannot pass on anything.
-#   check_hardening.sh BINARY COMPILE_COMMANDS_JSON SOURCE_DIR
+#   check_hardening.sh BINARY COMPILE_COMMANDS_JSON
 set -euo pipefail
 binary=$1
 commands=$2
-src=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
@@ -77,13 +76,13 @@ got=$(missing_hardening "$binary")
 echo "PIE, BIND_NOW, RELRO, stack protector, non-executable stack: present;" \
   "fortified libc calls: $(fortify_state "$binary")"
 
-echo "== compile flags of the shipped code"
-/usr/bin/python3 - "$commands" "$src/src" <<'PY'
+echo "== compile flags of every unit"
+/usr/bin/python3 - "$commands" <<'PY'
 import json, sys
-commands, tree = sys.argv[1], sys.argv[2].rstrip("/") + "/"
+commands = sys.argv[1]
 need = ["-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-fcf-protection",
         "-fstack-clash-protection"]
-units = [c for c in json.load(open(commands)) if c["file"].startswith(tree)]
+units = json.load(open(commands))
 bad = []
 for c in units:
     args = c.get("command", "").split() or c.get("arguments", [])
@@ -93,7 +92,7 @@ for c in units:
     if lacking:
         bad.append(f"{c['file']}: {' '.join(lacking)}")
 if not units:
-    sys.exit(f"FAIL: no unit under {tree} in {commands}")
+    sys.exit(f"FAIL: no unit in {commands}")
 if bad:
     sys.exit("FAIL: compiled without\n" + "\n".join(bad))
 print(f"{len(units)} units compiled with {' '.join(need)} and -fPIE/-fPIC")
