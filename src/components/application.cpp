@@ -6,10 +6,12 @@
 
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -43,7 +45,9 @@ protected:
         QMessageBox::showEvent(event);
         if (const QScreen* where = screen()) {
             const QRect available = where->availableGeometry();
-            move(available.center() - rect().center());
+            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
+                                     available)
+                     .topLeft());
         }
     }
 };
@@ -126,9 +130,10 @@ void Application::reportException(const std::exception_ptr& exception) {
     } catch (...) {
         message = QStringLiteral("Unknown exception");
     }
-    QMessageBox report(QMessageBox::Critical, title_, reportText(message), QMessageBox::Ok,
-                       ownerWindow());
+    QPointer<QWidget> owner = ownerWindow();
+    QMessageBox report(QMessageBox::Critical, title_, reportText(message), QMessageBox::Ok, owner);
     report.exec();
+    if (owner) owner->activateWindow();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -180,11 +185,14 @@ char32_t decimalSeparator() {
 }
 
 void showMessage(const QString& text) {
-    CentredMessageBox notice(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok,
-                             ownerWindow());
+    QPointer<QWidget> owner = ownerWindow();
+    CentredMessageBox notice(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, owner);
     notice.setDefaultButton(QMessageBox::Ok);
     notice.setEscapeButton(QMessageBox::Ok);
     notice.exec();
+    // The window that was active before takes the input again; the focus it then gets is the
+    // caller's to set.
+    if (owner) owner->activateWindow();
 }
 
 }  // namespace components
