@@ -264,6 +264,96 @@ std::string show2(Fields a, Fields b) {
     return show(a) + ", " + show(b);
 }
 
+// The edges by name, each once: overflow by rounding, the carry out of the significand,
+// subnormal results rounding to zero or up into the normal range, ties at the double's top and
+// bottom, whole-number ties, the digit step at 2^64.
+TEST(ExtendedDiff, NamedEdges) {
+    constexpr Fields kOne{false, kBias, kTop};
+    constexpr Fields kTwo{false, kBias + 1, kTop};
+    constexpr Fields kHalf{false, kBias - 1, kTop};
+    constexpr Fields kLargest{false, 0x7FFE, ~std::uint64_t{0}};
+    constexpr Fields kOnePlusUnit{false, kBias, kTop | 1};
+    constexpr Fields kBelowTwo{false, kBias, ~std::uint64_t{0}};
+    constexpr Fields kBelowOne{false, kBias - 1, ~std::uint64_t{0}};
+    constexpr Fields kSmallestNormal{false, 1, kTop};
+    constexpr Fields kSmallest{false, 0, 1};
+    constexpr Fields kThreeSmallest{false, 0, 3};
+    const auto whole = [](std::uint64_t n, bool negative = false) {
+        const Fields f = fieldsOf(Hard::fromUint64(n));
+        return Fields{negative, f.biased, f.significand};
+    };
+    struct Case {
+        const char* name;
+        char operation;  // '*', '/', 'd' (timesTenPlus, b.significand the digit), 'f', 'w'
+        Fields a;
+        Fields b;
+    };
+    const Case cases[] = {
+        {"largest × 1", '*', kLargest, kOne},
+        {"largest × (1 + unit): overflow by rounding", '*', kLargest, kOnePlusUnit},
+        {"(2 − unit) × (1 + unit): carry", '*', kBelowTwo, kOnePlusUnit},
+        {"(2 − unit)²", '*', kBelowTwo, kBelowTwo},
+        {"smallest normal × (1 − unit): up into the normal range", '*', kSmallestNormal, kBelowOne},
+        {"smallest subnormal × 1/2: tie to zero", '*', kSmallest, kHalf},
+        {"3 subnormal units × 1/2: tie to 2", '*', kThreeSmallest, kHalf},
+        {"smallest subnormal ÷ 2", '/', kSmallest, kTwo},
+        {"3 subnormal units ÷ 2", '/', kThreeSmallest, kTwo},
+        {"1 ÷ largest: subnormal", '/', kOne, kLargest},
+        {"largest ÷ smallest subnormal: overflow", '/', kLargest, kSmallest},
+        {"(2^64 − 1) × 10 + 9", 'd', whole(~std::uint64_t{0}), {false, 0, 9}},
+        {"1844674407370955161 × 10 + 6 = 2^64", 'd', whole(1844674407370955161), {false, 0, 6}},
+        {"1844674407370955161 × 10 + 7: tie to 2^64",
+         'd',
+         whole(1844674407370955161),
+         {false, 0, 7}},
+        {"1844674407370955161 × 10 + 9", 'd', whole(1844674407370955161), {false, 0, 9}},
+        {"-2^63 × 10 + 1", 'd', whole(std::uint64_t{1} << 63, true), {false, 0, 1}},
+        {"DBL_MAX + half a unit: overflow", 'f', {false, kBias + 1023, 0xFFFFFFFFFFFFFC00u}, {}},
+        {"just below DBL_MAX + half a unit", 'f', {false, kBias + 1023, 0xFFFFFFFFFFFFFBFFu}, {}},
+        {"half the smallest subnormal double", 'f', {true, kBias - 1075, kTop}, {}},
+        {"0.75 of the smallest subnormal double",
+         'f',
+         {false, kBias - 1075, 0xC000000000000000u},
+         {}},
+        {"just below the smallest normal double",
+         'f',
+         {false, kBias - 1023, ~std::uint64_t{0}},
+         {}},
+        {"2^63 − 1/2", 'w', {false, kBias + 62, ~std::uint64_t{0}}, {}},
+        {"1/2", 'w', kHalf, {}},
+        {"3/2", 'w', {false, kBias, 0xC000000000000000u}, {}},
+        {"5/2", 'w', {false, kBias + 1, 0xA000000000000000u}, {}},
+        {"-0", 'w', {true, 0, 0}, {}},
+        {"-1/2", 'w', {true, kBias - 1, kTop}, {}},
+    };
+    const auto expectSame = [](const Case& c, auto hard, auto soft) {
+        EXPECT_TRUE(same(hard, soft))
+            << c.name << ": hardware " << show(hard) << ", software " << show(soft);
+    };
+    for (const Case& c : cases) {
+        const Hard ha = make<Hard>(c.a), hb = make<Hard>(c.b);
+        const Soft sa = make<Soft>(c.a), sb = make<Soft>(c.b);
+        const auto digit = static_cast<unsigned>(c.b.significand);
+        switch (c.operation) {
+            case '*':
+                expectSame(c, fieldsOf(ha * hb), fieldsOf(sa * sb));
+                break;
+            case '/':
+                expectSame(c, fieldsOf(ha / hb), fieldsOf(sa / sb));
+                break;
+            case 'd':
+                expectSame(c, fieldsOf(ha.timesTenPlus(digit)), fieldsOf(sa.timesTenPlus(digit)));
+                break;
+            case 'f':
+                expectSame(c, ha.toDouble(), sa.toDouble());
+                break;
+            default:
+                expectSame(c, fieldsOf(ha.roundToWhole()), fieldsOf(sa.roundToWhole()));
+                break;
+        }
+    }
+}
+
 TEST(ExtendedDiff, Multiply) {
     Mismatches m("multiply");
     forEachOperand(1, [&](Operands& gen) {
