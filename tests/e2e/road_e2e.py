@@ -216,7 +216,8 @@ def road(session, program, args, scratch):
     expect("the round-trip box at start", True, controls.checked(controls.check_box))
     expect("the three fields at start", ["", "", ""], [controls.text(e) for e in controls.edits])
     label5_before = controls.extents(label5)
-    label4_box = controls.extents(label4)
+    # Qt reports accessible extents in device-independent pixels; the screen has device pixels.
+    label4_box = tuple(v * args.scale for v in controls.extents(label4))
     if args.initial_screenshot:
         grab(session, outer, args.initial_screenshot)
     before = os.path.join(scratch, "label4-before.png")
