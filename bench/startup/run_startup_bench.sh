@@ -7,7 +7,8 @@
 #   bench/startup/run_startup_bench.sh [BUILD_DIR] [RUNS]     (default build/release, 31)
 #
 # Prints every run, then the medians and the ratios calculator / bare. Target: both ratios
-# within 1.10.
+# within 1.10. APP=... or BARE=... put another program in either place (to compare two builds
+# of the calculator, say).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -15,8 +16,8 @@ build=${1:-build/release}
 runs=${2:-31}
 warmup=${WARMUP:-3}
 settle_ms=${SETTLE_MS:-500}
-app=$build/src/app/poezdka
-bare=$build/bench/startup/bare_window
+app=${APP:-$build/src/app/poezdka}
+bare=${BARE:-$build/bench/startup/bare_window}
 watch=$build/bench/startup/map_watch
 for f in "$app" "$bare" "$watch"; do
   [ -x "$f" ] || { echo "missing $f: build $build with POEZDKA_BENCH and POEZDKA_GUI on" >&2; exit 1; }
