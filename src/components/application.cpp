@@ -67,7 +67,6 @@ QString applicationTitle() {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     decimalSeparator_ = readDecimalSeparator();
-    watchTerminationSignals();
 }
 
 Application::~Application() {
@@ -90,8 +89,10 @@ void Application::adoptForm(std::unique_ptr<Form> form) {
 }
 
 int Application::run() {
+    watchTerminationSignals();
     if (mainForm_ != nullptr) mainForm_->show();
     const int code = exec();
+    restoreTerminationSignals();
     mainForm_ = nullptr;
     forms_.clear();
     return code;
@@ -146,6 +147,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 void Application::watchTerminationSignals() {
+    if (signalNotifier_ != nullptr) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe_) != 0) {
         return;
     }

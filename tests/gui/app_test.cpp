@@ -1,0 +1,166 @@
+// The application shell: the loop ends with exit code 0 when the window is closed and on
+// SIGTERM, SIGHUP and SIGINT, in this process and in the real binary; the error report's text
+// and the decimal separator read from the user's settings.
+#include <signal.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+
+#include "components/application.h"
+#include "gui_test.h"
+
+namespace {
+
+// Whether a process has installed a handler for the signal (its SigCgt mask in /proc).
+bool catches(qint64 pid, int signalNumber) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            const qulonglong mask = line.mid(7).trimmed().toULongLong(nullptr, 16);
+            return ((mask >> (signalNumber - 1)) & 1U) != 0;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closingTheWindowEndsWithZero();
+    void signalEndsTheLoopWithZero_data();
+    void signalEndsTheLoopWithZero();
+    void realBinaryEndsWithZeroOnSignal_data();
+    void realBinaryEndsWithZeroOnSignal();
+    void reportTextFullStopRule_data();
+    void reportTextFullStopRule();
+    void decimalSeparatorFromTheEnvironment_data();
+    void decimalSeparatorFromTheEnvironment();
+};
+
+void AppTest::closingTheWindowEndsWithZero() {
+    auto* application = components::Application::instance();
+    gorid::TForm1* form = nullptr;
+    application->createForm(form);
+    QCOMPARE(application->mainForm(), form);
+    QTimer::singleShot(0, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        guitest::type(form->windowHandle(), QStringLiteral("120"));
+        QCOMPARE(form->Edit1->text(), QStringLiteral("120"));
+        form->close();
+    });
+    QCOMPARE(application->run(), 0);
+    QCOMPARE(application->mainForm(), nullptr);
+}
+
+void AppTest::signalEndsTheLoopWithZero_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+void AppTest::signalEndsTheLoopWithZero() {
+    QFETCH(int, signalNumber);
+    auto* application = components::Application::instance();
+    gorid::TForm1* form = nullptr;
+    application->createForm(form);
+    QTimer::singleShot(0, [&] {
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        ::raise(signalNumber);
+    });
+    QCOMPARE(application->run(), 0);
+}
+
+void AppTest::realBinaryEndsWithZeroOnSignal_data() {
+    signalEndsTheLoopWithZero_data();
+}
+
+void AppTest::realBinaryEndsWithZeroOnSignal() {
+    QFETCH(int, signalNumber);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(POEZDKA_BINARY), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(catches(program.processId(), signalNumber), 20000);
+    ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void AppTest::reportTextFullStopRule_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Floating point overflow"
+                            << "Floating point overflow.";
+    QTest::newRow("digit") << "code 7"
+                           << "code 7.";
+    QTest::newRow("Cyrillic letter") << "Ошибка"
+                                     << "Ошибка.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("exclamation") << "Stop!"
+                                 << "Stop!";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("hyphen") << "a-"
+                            << "a-";
+    QTest::newRow("slash, above the full stop") << "a/"
+                                                << "a/.";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void AppTest::reportTextFullStopRule() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(components::Application::reportText(message), shown);
+}
+
+void AppTest::decimalSeparatorFromTheEnvironment_data() {
+    QTest::addColumn<QByteArray>("lcAll");
+    QTest::addColumn<QByteArray>("lcNumeric");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<uint>("separator");
+    QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << uint{'.'};
+    QTest::newRow("LANG") << QByteArray() << QByteArray() << QByteArray("ru_RU.UTF-8") << uint{','};
+    QTest::newRow("LC_NUMERIC over LANG")
+        << QByteArray() << QByteArray("en_US.UTF-8") << QByteArray("ru_RU.UTF-8") << uint{'.'};
+    QTest::newRow("LC_ALL over LC_NUMERIC")
+        << QByteArray("de_DE.UTF-8") << QByteArray("en_US.UTF-8") << QByteArray() << uint{','};
+    QTest::newRow("C") << QByteArray("C") << QByteArray("ru_RU.UTF-8") << QByteArray() << uint{'.'};
+    QTest::newRow("with modifier")
+        << QByteArray() << QByteArray("ru_RU.UTF-8@euro") << QByteArray() << uint{','};
+}
+
+void AppTest::decimalSeparatorFromTheEnvironment() {
+    QFETCH(QByteArray, lcAll);
+    QFETCH(QByteArray, lcNumeric);
+    QFETCH(QByteArray, lang);
+    QFETCH(uint, separator);
+    const auto set = [](const char* name, const QByteArray& value) {
+        if (value.isEmpty()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    };
+    set("LC_ALL", lcAll);
+    set("LC_NUMERIC", lcNumeric);
+    set("LANG", lang);
+    QCOMPARE(uint{components::Application::readDecimalSeparator()}, separator);
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    QCOMPARE(uint{components::decimalSeparator()}, separator);
+}
+
+POEZDKA_GUI_TEST_MAIN(AppTest)
+#include "app_test.moc"
