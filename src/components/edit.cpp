@@ -44,10 +44,11 @@ void Edit::keyPressEvent(QKeyEvent* event) {
     if (typed.size() == 1) {
         const char32_t decided = filtered(typed.front());
         if (decided == typed.front()) {
+            // The field as usual, its parents included for what it leaves alone.
             QLineEdit::keyPressEvent(event);
-        } else if (decided != 0) {
-            typeText(event, decided);
+            return;
         }
+        if (decided != 0) typeText(event, decided);
         event->accept();
         return;
     }

@@ -24,7 +24,7 @@ private slots:
     void enterWithModifiersOnTheButtonDoesNothing();
     void spaceHeldOnTheButtonPressesOnceOnRelease();
     void tabOrderWrapsBothWays();
-    void ctrlTabAndEscapeDoNothing();
+    void ctrlTabEscapeAndEnterOnTheCheckBoxDoNothing();
     void arrowKeysOnCheckBoxAndButtonMoveAlongTheTabOrder();
     void upAndDownInAFieldMoveTheCaretOnly();
     void entryByKeyboardSelectsAllButALeftClickDoesNot();
@@ -184,7 +184,7 @@ void KeyboardTest::tabOrderWrapsBothWays() {
     QVERIFY(form->CheckBox1->isChecked());
 }
 
-void KeyboardTest::ctrlTabAndEscapeDoNothing() {
+void KeyboardTest::ctrlTabEscapeAndEnterOnTheCheckBoxDoNothing() {
     BoxCloser boxes;
     auto form = guitest::showForm();
     QWindow* window = form->windowHandle();
@@ -200,6 +200,16 @@ void KeyboardTest::ctrlTabAndEscapeDoNothing() {
     }
     QCOMPARE(form->Edit1->text(), QStringLiteral("12"));
     QVERIFY(form->isVisible());
+
+    // Enter on the check box does nothing either; Space toggles it.
+    form->CheckBox1->setFocus();
+    guitest::enter(window);
+    QCOMPARE(QApplication::focusWidget(), form->CheckBox1);
+    QVERIFY(form->CheckBox1->isChecked());
+    guitest::click(window, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QVERIFY(!form->CheckBox1->isChecked());
+    guitest::click(window, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QVERIFY(form->CheckBox1->isChecked());
     QCOMPARE(boxes.seen().size(), 0u);
 }
 

@@ -1,0 +1,116 @@
+// The component layer on its own, with handlers of the test's making: an exception from a
+// handler goes to the error report and the loop goes on; labels measure their text.
+#include <QApplication>
+#include <stdexcept>
+
+#include "components/application.h"
+#include "components/button.h"
+#include "components/edit.h"
+#include "components/label.h"
+#include "gui_test.h"
+
+using guitest::BoxCloser;
+
+class ComponentsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keyPressHandlerFailureReportedAndNothingTyped();
+    void clickHandlerFailureReportedAndButtonReleased();
+    void handlerSeesEveryCharacterOnce();
+    void emptyLabelMeasuredAsABlank();
+};
+
+namespace {
+
+struct Window {
+    QWidget widget;
+    components::Edit* edit = new components::Edit(&widget);
+    components::Button* button = new components::Button(&widget);
+    Window() {
+        edit->setGeometry(10, 10, 100, 21);
+        button->setGeometry(10, 40, 75, 25);
+        widget.resize(200, 100);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowActive(&widget));
+        edit->setFocus();
+    }
+};
+
+}  // namespace
+
+void ComponentsTest::keyPressHandlerFailureReportedAndNothingTyped() {
+    BoxCloser boxes;
+    Window window;
+    window.edit->setOnKeyPress([](QObject*, char32_t& key) {
+        if (key == U'x') throw std::runtime_error("Disk full");
+        if (key == U'y') throw 42;
+    });
+    guitest::type(window.widget.windowHandle(), QStringLiteral("1x2y3"));
+    QCOMPARE(window.edit->text(), QStringLiteral("123"));
+    QCOMPARE(boxes.seen().size(), 2u);
+    QCOMPARE(boxes.seen()[0].title, QStringLiteral("Поездка в город"));
+    QCOMPARE(boxes.seen()[0].text, QStringLiteral("Disk full."));
+    QCOMPARE(boxes.seen()[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes.seen()[0].buttons, QStringList{QStringLiteral("OK")});
+    QCOMPARE(boxes.seen()[1].text, QStringLiteral("Unknown exception."));
+}
+
+void ComponentsTest::clickHandlerFailureReportedAndButtonReleased() {
+    BoxCloser boxes;
+    Window window;
+    int clicks = 0;
+    window.button->setOnClick([&](QObject* sender) {
+        QCOMPARE(sender, window.button);
+        if (++clicks == 1) throw std::runtime_error("Invalid pointer operation");
+    });
+    QTest::mouseClick(window.button, Qt::LeftButton);
+    QCOMPARE(boxes.seen().size(), 1u);
+    QCOMPARE(boxes.seen()[0].text, QStringLiteral("Invalid pointer operation."));
+    QVERIFY(!window.button->isDown());
+    QTest::mouseClick(window.button, Qt::LeftButton);
+    QCOMPARE(clicks, 2);
+    QCOMPARE(boxes.seen().size(), 1u);
+}
+
+void ComponentsTest::handlerSeesEveryCharacterOnce() {
+    Window window;
+    QList<char32_t> seen;
+    window.edit->setOnKeyPress([&](QObject* sender, char32_t& key) {
+        QCOMPARE(sender, window.edit);
+        seen << key;
+        if (key == U'a') key = U'b';
+    });
+    QWindow* handle = window.widget.windowHandle();
+    guitest::type(handle, QStringLiteral("1a"));
+    guitest::click(handle, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+    guitest::click(handle, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    guitest::enter(handle);
+    guitest::click(handle, Qt::Key_Left);  // no character
+    guitest::click(handle, Qt::Key_Tab, Qt::ControlModifier, QStringLiteral("\t"));
+    QCOMPARE(seen, (QList<char32_t>{U'1', U'a', 8, 27, 13}));
+    QCOMPARE(window.edit->text(), QStringLiteral("1"));
+    QCOMPARE(QApplication::focusWidget(), window.edit);
+}
+
+void ComponentsTest::emptyLabelMeasuredAsABlank() {
+    QWidget parent;
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    parent.setFont(font);
+    components::Label label(&parent);
+    label.move(5, 7);
+    label.setCaption(QString());
+    QCOMPARE(label.geometry(),
+             QRect(QPoint(5, 7), QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral(" "))));
+    QCOMPARE(label.width(), 4);
+    label.setCaption(QStringLiteral("Расстояние, км"));
+    QCOMPARE(label.size(), QSize(78, 13));
+    font.setPixelSize(14);
+    parent.setFont(font);
+    QCOMPARE(label.pos(), QPoint(5, 7));
+    QCOMPARE(label.size(), QFontMetrics(font).size(Qt::TextSingleLine, label.text()));
+}
+
+POEZDKA_GUI_TEST_MAIN(ComponentsTest)
+#include "components_test.moc"
