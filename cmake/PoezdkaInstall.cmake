@@ -26,6 +26,19 @@ install(FILES ${icon_dir}/poezdka.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
         RENAME ${POEZDKA_APP_ID}.svg)
 install(FILES ${linux_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The changelog and the manual page go compressed, as Debian wants them, without a name or time
+# stamp in the gzip header so that two builds give the same bytes.
+set(doc_dir ${PROJECT_BINARY_DIR}/doc)
+foreach(doc changelog poezdka.1)
+  add_custom_command(OUTPUT ${doc_dir}/${doc}.gz
+                     COMMAND ${CMAKE_COMMAND} -E copy ${linux_dir}/${doc} ${doc_dir}/${doc}
+                     COMMAND gzip -9nf ${doc_dir}/${doc}
+                     DEPENDS ${linux_dir}/${doc} VERBATIM)
+endforeach()
+add_custom_target(poezdka_docs ALL DEPENDS ${doc_dir}/changelog.gz ${doc_dir}/poezdka.1.gz)
+install(FILES ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${doc_dir}/poezdka.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_PACKAGE_NAME poezdka)

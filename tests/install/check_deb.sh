@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package with `cpack -G DEB`, lists its control fields and contents, checks
-# them, installs it into a throw-away root with `dpkg --root` and removes it again, and asks apt
+# them and runs lintian on it, installs it into a throw-away root with `dpkg --root` and removes it again, and asks apt
 # (simulation only) whether its dependencies can be met on this machine. Nothing is installed
 # on the system itself.
 #   check_deb.sh BUILD_DIR VERSION WINDOW_FONT_PROBE
@@ -67,6 +67,20 @@ grep -qx -- '-rwxr-xr-x root/root ./usr/bin/poezdka' "$tmp/contents" || fail "bi
 dpkg-deb -x "$deb" "$tmp/x"
 file -b "$tmp/x/usr/bin/poezdka" | grep -q ', stripped$' || fail "binary not stripped"
 grep -q '^License: MIT$' "$tmp/x/usr/share/doc/poezdka/copyright" || fail "copyright file"
+# The package, its changelog and the newest release of the metainfo tell one version.
+logged=$(gzip -dc "$tmp/x/usr/share/doc/poezdka/changelog.gz" | sed -n '1s/^poezdka (\([^)]*\)).*/\1/p')
+[ "$logged" = "$version" ] || fail "changelog.gz starts with version '$logged', not $version"
+released=$(grep -o '<release version="[^"]*"' "$tmp/x/usr/share/metainfo/org.poezdka.Calculator.metainfo.xml" |
+  head -1 | cut -d'"' -f2)
+[ "$released" = "$version" ] || fail "the metainfo's newest release is '$released', not $version"
+
+# Debian's own package checker: errors and warnings fail; informational tags are printed.
+echo "== lintian"
+rc=0
+lintian --tag-display-limit 0 --display-info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 ||
+  rc=$?
+grep -v 'running with root privileges' "$tmp/lintian.log" || true
+[ "$rc" -eq 0 ] || fail "lintian reports errors or warnings"
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "== dpkg --root: install and remove in a throw-away root"
