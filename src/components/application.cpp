@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
@@ -35,21 +37,37 @@ extern "C" void onTerminationSignal(int signalNumber) {
     errno = savedErrno;
 }
 
-// A message box that opens in the middle of the screen rather than over its owner.
-class CentredMessageBox : public QMessageBox {
+// The application's message boxes: plain OK buttons, wide enough to show the whole caption in the
+// title bar, and, for the notice, in the middle of the screen rather than over the owner.
+class MessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner, bool centred)
+        : QMessageBox(icon, title, text, QMessageBox::Ok, owner), centred_(centred) {
+        button(QMessageBox::Ok)->setIcon(QIcon());
+        setDefaultButton(QMessageBox::Ok);
+        setEscapeButton(QMessageBox::Ok);
+        // Room for the caption beside the window manager's icon and buttons.
+        const int captionWidth =
+            QFontMetrics(QApplication::font()).horizontalAdvance(title) * 6 / 5 + 110;
+        if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+            grid->addItem(
+                new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
 
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        if (const QScreen* where = screen()) {
-            const QRect available = where->availableGeometry();
-            move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
-                                     available)
-                     .topLeft());
-        }
+        const QScreen* where = screen();
+        if (!centred_ || where == nullptr) return;
+        move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(),
+                                 where->availableGeometry())
+                 .topLeft());
     }
+
+private:
+    bool centred_;
 };
 
 QWidget* ownerWindow() {
@@ -132,7 +150,7 @@ void Application::reportException(const std::exception_ptr& exception) {
         message = QStringLiteral("Unknown exception");
     }
     QPointer<QWidget> owner = ownerWindow();
-    QMessageBox report(QMessageBox::Critical, title_, reportText(message), QMessageBox::Ok, owner);
+    MessageBox report(QMessageBox::Critical, title_, reportText(message), owner, false);
     report.exec();
     if (owner) owner->activateWindow();
 }
@@ -188,9 +206,7 @@ char32_t decimalSeparator() {
 
 void showMessage(const QString& text) {
     QPointer<QWidget> owner = ownerWindow();
-    CentredMessageBox notice(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, owner);
-    notice.setDefaultButton(QMessageBox::Ok);
-    notice.setEscapeButton(QMessageBox::Ok);
+    MessageBox notice(QMessageBox::NoIcon, applicationTitle(), text, owner, true);
     notice.exec();
     // The window that was active before takes the input again; the focus it then gets is the
     // caller's to set.
