@@ -8,10 +8,13 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QMessageBox>
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "components/application.h"
