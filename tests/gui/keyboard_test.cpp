@@ -62,6 +62,26 @@ void KeyboardTest::roadOfOneRequest() {
     auto form = guitest::showForm();
     QWindow* window = form->windowHandle();
 
+    // Nothing is created, moved, hidden or disabled on the way; only Label5 resizes.
+    const auto snapshot = [&form] {
+        QStringList state;
+        for (const QWidget* widget : form->findChildren<QWidget*>()) {
+            const QRect place =
+                widget == form->Label5 ? QRect(widget->pos(), QSize()) : widget->geometry();
+            state << QStringLiteral("%1 %2,%3 %4x%5 %6%7")
+                         .arg(widget->objectName())
+                         .arg(place.x())
+                         .arg(place.y())
+                         .arg(place.width())
+                         .arg(place.height())
+                         .arg(widget->isVisible())
+                         .arg(widget->isEnabled());
+        }
+        return state;
+    };
+    const QStringList before = snapshot();
+    const auto windows = QApplication::topLevelWidgets().size();
+
     QCOMPARE(QApplication::focusWidget(), form->Edit1);
     guitest::type(window, QStringLiteral("120"));
     guitest::enter(window);
@@ -84,6 +104,8 @@ void KeyboardTest::roadOfOneRequest() {
     QCOMPARE(form->Edit1->text(), QStringLiteral("120"));
     QCOMPARE(form->Edit3->text(), QStringLiteral("8"));
     QCOMPARE(boxes.seen().size(), 0u);
+    QCOMPARE(snapshot(), before);
+    QCOMPARE(QApplication::topLevelWidgets().size(), windows);
 }
 
 void KeyboardTest::enterMovesOneStepAndTheNextEnterPresses() {
