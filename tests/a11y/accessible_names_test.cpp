@@ -226,9 +226,12 @@ TEST_F(AccessibleWindow, NoticeIsReadAndClosedThroughItsButton) {
         }
     });
     // Closes a notice that the accessible button failed to close, so that the test never hangs.
-    QTimer::singleShot(10000, [] {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
+    guard.start(10000);
     inspect.start();
     press();
     inspect.stop();
