@@ -3,7 +3,9 @@
 //
 //   map_watch SETTLE_MS TIMEOUT_MS PROGRAM [ARGS...]
 //
-// Prints one line "map_us=<microseconds> maxrss_kb=<kilobytes> status=<wait status>". The
+// Prints one line "map_us=<microseconds> cpu_us=<microseconds> maxrss_kb=<kilobytes>
+// status=<wait status>", cpu_us being the processor time all the program's threads had used
+// when its window appeared (less disturbed by other load on the machine than map_us). The
 // program is left running for SETTLE_MS after its window appeared (so the first paint and the
 // window manager's framing are inside the memory figure), then ended with SIGTERM. A window
 // that does not appear within TIMEOUT_MS ends the run with exit code 2.
@@ -11,6 +13,7 @@
 // With a window manager, the first MapNotify on the root window is the manager mapping the
 // frame it put around the program's window, which is when the window becomes visible.
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -29,6 +33,22 @@ using Clock = std::chrono::steady_clock;
 
 long long elapsedMs(Clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+// Processor time used so far by all threads of a process, from the scheduler's statistics.
+long long cpuMicroseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) return -1;
+    long long nanoseconds = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        long long onCpu = 0;
+        if (stat >> onCpu) nanoseconds += onCpu;
+    }
+    closedir(dir);
+    return nanoseconds / 1000;
 }
 
 // Waits for the first top-level map on the root window; false on timeout or a dead child.
@@ -86,6 +106,7 @@ int main(int argc, char* argv[]) {
 
     Clock::time_point mappedAt;
     const bool mapped = waitForMap(display, child, start, timeoutMs, mappedAt);
+    const long long cpuUs = mapped ? cpuMicroseconds(child) : -1;
     if (mapped) {
         usleep(static_cast<useconds_t>(settleMs * 1000));
     }
@@ -114,7 +135,7 @@ int main(int argc, char* argv[]) {
     }
     const auto mapUs =
         std::chrono::duration_cast<std::chrono::microseconds>(mappedAt - start).count();
-    std::printf("map_us=%lld maxrss_kb=%ld status=%d\n", static_cast<long long>(mapUs),
-                usage.ru_maxrss, status);
+    std::printf("map_us=%lld cpu_us=%lld maxrss_kb=%ld status=%d\n", static_cast<long long>(mapUs),
+                cpuUs, usage.ru_maxrss, status);
     return 0;
 }

@@ -59,11 +59,11 @@ for _ in $(seq 150); do
   sleep 0.1
 done
 
-measure() {  # measure NAME PROGRAM: appends "map_us maxrss_kb" to $tmp/NAME
+measure() {  # measure NAME PROGRAM: appends "map_us maxrss_kb cpu_us" to $tmp/NAME
   local line
   line=$("${run_env[@]}" timeout 60 "$watch" "$settle_ms" 20000 "$2")
   echo "$1 $line"
-  echo "$line" | sed -E 's/map_us=([0-9]+) maxrss_kb=([0-9]+).*/\1 \2/' >> "$tmp/$1"
+  echo "$line" | sed -E 's/map_us=([0-9]+) cpu_us=([0-9]+) maxrss_kb=([0-9]+).*/\1 \3 \2/' >> "$tmp/$1"
 }
 
 echo "display $display, $warmup warm-up runs, then $runs runs of each, alternating"
@@ -86,9 +86,13 @@ median() {  # median FILE COLUMN
 }
 app_map=$(median "$tmp/poezdka" 1); bare_map=$(median "$tmp/bare" 1)
 app_rss=$(median "$tmp/poezdka" 2); bare_rss=$(median "$tmp/bare" 2)
-awk -v am="$app_map" -v bm="$bare_map" -v ar="$app_rss" -v br="$bare_rss" -v n="$runs" 'BEGIN {
+app_cpu=$(median "$tmp/poezdka" 3); bare_cpu=$(median "$tmp/bare" 3)
+awk -v am="$app_map" -v bm="$bare_map" -v ar="$app_rss" -v br="$bare_rss" -v n="$runs" \
+    -v ac="$app_cpu" -v bc="$bare_cpu" 'BEGIN {
   printf "\nmedians of %d runs      poezdka       bare   ratio\n", n
   printf "exec -> mapped window  %7.1f ms %7.1f ms   %.3f\n", am / 1000, bm / 1000, am / bm
+  printf "CPU time until mapped  %7.1f ms %7.1f ms   %.3f   (all threads; not a target)\n",
+         ac / 1000, bc / 1000, ac / bc
   printf "peak RSS               %7.1f MiB %6.1f MiB  %.3f\n", ar / 1024, br / 1024, ar / br
   verdict = (am / bm <= 1.10 && ar / br <= 1.10) ? "within" : "NOT within"
   printf "target 1.10x on both: %s\n", verdict
