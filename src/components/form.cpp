@@ -1,5 +1,7 @@
 #include "components/form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
 #include <QFontDatabase>
@@ -44,10 +46,19 @@ int intoView(int start, int length, int position, int visible) {
     return position;
 }
 
+// Screen readers are to see a form as a window; Qt reads a plain top-level widget as a client area.
+QAccessibleInterface* accessibleForm(const QString&, QObject* object) {
+    auto* form = qobject_cast<Form*>(object);
+    if (form && form->isWindow()) return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
 }  // namespace
 
 Form::Form(QWidget* parent)
     : QWidget(parent, Qt::Window), scrollArea_(new ScrollBox(this)), client_(new QWidget) {
+    static const bool accessibleFormInstalled = (QAccessible::installFactory(accessibleForm), true);
+    Q_UNUSED(accessibleFormInstalled);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->viewport()->setFocusPolicy(Qt::NoFocus);

@@ -133,6 +133,7 @@ TEST_F(AccessibleWindow, CheckBoxButtonLabelsAndWindowAreReadByTheirTexts) {
         EXPECT_EQ(i->text(QAccessible::Name).toStdString(), c.name.toStdString()) << what;
     }
     EXPECT_EQ(iface(form.get())->text(QAccessible::Name).toStdString(), "Поездка в город");
+    EXPECT_EQ(iface(form.get())->role(), QAccessible::Window);
     EXPECT_TRUE(iface(form->CheckBox1)->state().checked);
     EXPECT_TRUE(iface(form->CheckBox1)->state().checkable);
 }

@@ -161,7 +161,7 @@ def read_window(reader):
     windows = [reader.app.getChildAtIndex(i) for i in range(reader.app.childCount)]
     expect("top-level windows read by their titles", ["Поездка в город"],
            [reader.name(w) for w in windows])
-    print(f"   (the window's role: {windows[0].getRoleName()})")
+    expect("the window's role", ["frame"], [w.getRoleName() for w in windows])
 
     # Edit1 has the focus at start; the fields in tab order are Edit1, Edit2, Edit3.
     reader.wait(lambda: any(reader.has(e, pyatspi.STATE_FOCUSED) for e in edits),
