@@ -275,6 +275,10 @@ def road(session, program, args, scratch):
         raise Failure(f"Label4's box on screen changed in only {changed} pixels")
     print(f"ok: Label4's box repainted ({changed} pixels changed)")
 
+    # A notice or an error report would be a second window of the program.
+    expect("the program's visible windows after the press", [window.id],
+           session.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid),
+                        "--name", "."], check=False).split())
     outer = window.settled_geometry(None)[0]
     grab(session, outer, args.screenshot)
     print(f"ok: screenshot of the result in {args.screenshot}")
