@@ -62,6 +62,11 @@ class XSession:
     def __enter__(self):
         try:
             self._start()
+        except SessionError as error:
+            logs = "".join(f"\n--- {name}:\n{self.log_text(name)[-2000:]}"
+                           for name, _ in self.children)
+            self.close()
+            raise SessionError(f"{error}{logs}") from None
         except BaseException:
             self.close()
             raise
