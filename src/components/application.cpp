@@ -6,8 +6,10 @@
 
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QImageReader>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -94,6 +96,16 @@ Application::~Application() {
 
 Application* Application::instance() {
     return qobject_cast<Application*>(QCoreApplication::instance());
+}
+
+QIcon Application::pngIcon(std::initializer_list<QString> paths) {
+    QIcon icon;
+    for (const QString& path : paths) {
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
 }
 
 void Application::initialize(const QString& desktopId, const QIcon& icon) {

@@ -91,25 +91,22 @@ QString Form::substituteFamily(const QString& family) {
 }
 
 void Form::setDesignedFont(const QString& family, int pixelHeight) {
-    designedFamily_ = family;
-    designedPixelHeight_ = pixelHeight;
-}
-
-void Form::loaded(std::initializer_list<QWidget*> tabOrder) {
+    // Set before the controls exist, so that each measures itself once, in this font.
     // A screen other than 96 pixels per inch scales the designed font, unless it is the size a
     // new window gets there by default (8 points).
     const int dpi = logicalDpiY();
-    int pixels = designedPixelHeight_;
+    int pixels = pixelHeight;
     if (dpi != designedPixelsPerInch && pixels != static_cast<int>(std::lround(8.0 * dpi / 72.0))) {
         pixels = static_cast<int>(
             std::lround(static_cast<double>(pixels) * dpi / designedPixelsPerInch));
     }
-    if (!designedFamily_.isEmpty()) {
-        QFont windowFont(substituteFamily(designedFamily_));
-        windowFont.setStyleHint(QFont::SansSerif);
-        windowFont.setPixelSize(pixels);
-        setFont(windowFont);
-    }
+    QFont windowFont(substituteFamily(family));
+    windowFont.setStyleHint(QFont::SansSerif);
+    windowFont.setPixelSize(pixels);
+    setFont(windowFont);
+}
+
+void Form::loaded(std::initializer_list<QWidget*> tabOrder) {
     applyLayout();
 
     QWidget* previous = nullptr;

@@ -1,6 +1,5 @@
 #include "gorid/gorid.h"
 
-#include <QIcon>
 #include <functional>
 #include <string>
 #include <variant>
@@ -40,10 +39,8 @@ TForm1::TForm1(QWidget* parent) : components::Form(parent) {
     using components::Label;
 
     setWindowTitle(QStringLiteral("Поездка в город"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/poezdka-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/poezdka-16.png"), QSize(16, 16));
-    setWindowIcon(icon);
+    setWindowIcon(components::Application::pngIcon(
+        {QStringLiteral(":/icons/poezdka-32.png"), QStringLiteral(":/icons/poezdka-16.png")}));
     setDesignedFrame({302, 124, 537, 238});
     setDesignedFont(QStringLiteral("MS Sans Serif"), 11);
 

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QString>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
 
     // Names the application to the desktop (its desktop entry) and sets its icon.
     void initialize(const QString& desktopId, const QIcon& icon);
+
+    // An icon of PNG images, one per size, read as PNG: letting Qt guess the format would load
+    // every image plugin (SVG, JPEG, ...) at start-up first.
+    //   Application::pngIcon({":/icons/app-32.png", ":/icons/app-16.png"})
+    static QIcon pngIcon(std::initializer_list<QString> paths);
 
     // The caption of every message box the application shows.
     QString title() const { return title_; }

@@ -87,8 +87,6 @@ private:
     QWidget* client_;
     std::vector<Placement> placements_;
     QRect designedFrame_;
-    QString designedFamily_;
-    int designedPixelHeight_ = 11;
     QWidget* lastFocus_ = nullptr;
     bool frameCorrected_ = false;
 };
