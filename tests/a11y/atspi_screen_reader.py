@@ -277,33 +277,16 @@ def main():
     signal.signal(signal.SIGTERM, on_signal)
     signal.signal(signal.SIGALRM, lambda *_: on_signal("SIGALRM (whole-run timeout)", None))
     signal.alarm(args.timeout)
-    program = None
     try:
         with XSession() as session:
             os.environ.update(session.env)
             env = dict(session.env, LANG=RUSSIAN, QT_QPA_PLATFORM="xcb",
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            log_path = os.path.join(session.tmp, "program.log")
-            with open(log_path, "wb") as log:
-                program = subprocess.Popen([os.path.abspath(args.binary)], env=env,
-                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-            try:
+            with session.program([os.path.abspath(args.binary)], env) as program:
                 reader = Reader(program.pid, wait_until)
                 edits, button, check_box, label4, label5 = read_window(reader)
                 notice_road(reader, edits, button)
                 result_road(reader, edits, button, check_box, label4, label5)
-            finally:
-                if program.poll() is None:
-                    program.terminate()
-                    try:
-                        program.wait(timeout=10)
-                    except subprocess.TimeoutExpired:
-                        program.kill()
-                        program.wait(timeout=10)
-                with open(log_path, encoding="utf-8", errors="replace") as f:
-                    output = f.read().strip()
-                if output:
-                    print("--- the program's output:\n" + output)
     except (Failure, SessionError, subprocess.TimeoutExpired) as error:
         print(f"FAIL: {error}")
         return 1

@@ -311,7 +311,6 @@ def main():
         return 1
 
     size = (1280, 1024) if args.scale == 1 else (1920, 1080)
-    program = None
     try:
         with XSession(*size) as session:
             os.environ.update(session.env)
@@ -319,20 +318,8 @@ def main():
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
             if args.scale != 1:
                 env["QT_SCALE_FACTOR"] = str(args.scale)
-            log_path = os.path.join(session.tmp, "program.log")
-            with open(log_path, "wb") as log:
-                program = subprocess.Popen([os.path.abspath(args.binary)], env=env,
-                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-            try:
+            with session.program([os.path.abspath(args.binary)], env) as program:
                 road(session, program, args, session.tmp)
-            finally:
-                if program.poll() is None:
-                    program.kill()
-                    program.wait(timeout=10)
-                with open(log_path, encoding="utf-8", errors="replace") as f:
-                    output = f.read().strip()
-                if output:
-                    print("--- the program's output:\n" + output)
     except (Failure, SessionError, subprocess.TimeoutExpired) as error:
         print(f"FAIL: {error}")
         return 1

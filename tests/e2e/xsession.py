@@ -2,6 +2,7 @@
 the accessibility bus, and openbox. Everything started here is ended by close(), also after a
 failure or a signal; every wait has a deadline."""
 
+import contextlib
 import os
 import shutil
 import signal
@@ -144,6 +145,29 @@ class XSession:
             raise SessionError(f"{' '.join(argv)} failed ({done.returncode}): "
                                f"{done.stderr.strip()}")
         return done.stdout
+
+    @contextlib.contextmanager
+    def program(self, argv, env):
+        """Runs the program under test with its output in a log; at the end stops it if it is
+        still running (terminate, then kill) and prints what it wrote."""
+        log_path = os.path.join(self.tmp, "program.log")
+        with open(log_path, "wb") as log:
+            process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=log)
+        try:
+            yield process
+        finally:
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait(timeout=10)
+            with open(log_path, encoding="utf-8", errors="replace") as f:
+                output = f.read().strip()
+            if output:
+                print("--- the program's output:\n" + output)
 
     def close(self):
         for name, proc in reversed(self.children):
