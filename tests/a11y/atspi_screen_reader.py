@@ -23,9 +23,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+from xsession import RUSSIAN, Failure, expect  # noqa: E402
 
 SKIP = 77
-RUSSIAN = "ru_RU.UTF-8"
 EDIT_NAMES = ["Расстояние, км", "Цена бензина (руб/литр)",
               "Потребление бензина (литров на 100 км )"]
 ROUND_TRIP = "туда и обратно"
@@ -36,16 +36,6 @@ FUEL = "расход топлива составит  19,2 л."
 COST_ONE_WAY = "Поездка в город обойдется в 436,8 руб."
 FUEL_ONE_WAY = "расход топлива составит  9,6 л."
 NOTICE = "Ошибка"
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(what, expected, got):
-    if expected != got:
-        raise Failure(f"{what}: expected {expected!r}, got {got!r}")
-    print(f"ok: {what}: {got!r}")
 
 
 def missing_tools():

@@ -22,7 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import SessionError, XSession, wait_until  # noqa: E402
+from xsession import RUSSIAN, Failure, SessionError, XSession, expect, wait_until  # noqa: E402
 
 TITLE = "Поездка в город"
 OUTER_FRAME = (302, 124, 537, 238)
@@ -31,17 +31,6 @@ COST = "Поездка в город  и обратно обойдется в 87
 FUEL = "расход топлива составит  19,2 л."
 BUTTON = "Вычислить"
 ROUND_TRIP = "туда и обратно"
-RUSSIAN = "ru_RU.UTF-8"
-
-
-class Failure(Exception):
-    pass
-
-
-def expect(what, expected, got):
-    if expected != got:
-        raise Failure(f"{what}: expected {expected!r}, got {got!r}")
-    print(f"ok: {what}: {got!r}")
 
 
 def on_signal(signum, _frame):

@@ -11,10 +11,21 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+RUSSIAN = "ru_RU.UTF-8"
 
 
 class SessionError(RuntimeError):
     pass
+
+
+class Failure(Exception):
+    """A check of an end-to-end run did not hold."""
+
+
+def expect(what, expected, got):
+    if expected != got:
+        raise Failure(f"{what}: expected {expected!r}, got {got!r}")
+    print(f"ok: {what}: {got!r}")
 
 
 def wait_until(what, probe, timeout, interval=0.05):
