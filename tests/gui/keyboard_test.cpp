@@ -329,8 +329,10 @@ void KeyboardTest::rightClickSelectsAll() {
             popup->close();
         }
     });
-    closer.start();
+    // Closed only once the click is over: closing it between press and release (a slow run
+    // lets the timer fire there) is a different user action.
     QTest::mouseClick(form->Edit2, Qt::RightButton, Qt::NoModifier, QPoint(4, 10));
+    closer.start();
     QTRY_VERIFY(menuSeen);
     QTRY_COMPARE(QApplication::focusWidget(), form->Edit2);
     QCOMPARE(form->Edit2->selectedText(), QStringLiteral("45"));
