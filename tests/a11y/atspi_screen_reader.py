@@ -19,11 +19,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from xsession import RUSSIAN, Failure, expect  # noqa: E402
+from xsession import Failure, expect, missing_locale  # noqa: E402
 
 SKIP = 77
 EDIT_NAMES = ["Расстояние, км", "Цена бензина (руб/литр)",
@@ -49,10 +48,7 @@ def missing_tools():
         import pyatspi  # noqa: F401
     except ImportError:
         return "python3-pyatspi is not installed"
-    if RUSSIAN.lower().replace("utf-8", "utf8") not in subprocess.run(
-            ["locale", "-a"], capture_output=True, text=True, timeout=10).stdout.lower():
-        return f"the locale {RUSSIAN} is not generated (scripts/setup generates it)"
-    return None
+    return missing_locale()
 
 
 class Reader:
@@ -94,17 +90,18 @@ class Reader:
 
         return self.wait_until(what, pumped, timeout, interval=0.1)
 
-    def nodes(self):
+    def nodes(self, root=None, depth_limit=12):
+        """root (the application by default) and everything below it, depth first."""
         found = []
 
         def walk(node, depth):
-            if node is None or depth > 12:
+            if node is None or depth > depth_limit:
                 return
             found.append(node)
             for i in range(node.childCount):
                 walk(node.getChildAtIndex(i), depth + 1)
 
-        walk(self.app, 0)
+        walk(self.app if root is None else root, 0)
         return found
 
     def by_role(self, role, nodes=None):
@@ -206,16 +203,7 @@ def notice_road(reader, edits, button):
 
     dialog = reader.wait(notice, "the notice on the accessibility bus")
     print(f"   (the notice's role: {dialog.getRoleName()}, name {reader.name(dialog)!r})")
-    inner = []
-
-    def walk(node, depth):
-        if node is None or depth > 6:
-            return
-        inner.append(node)
-        for i in range(node.childCount):
-            walk(node.getChildAtIndex(i), depth + 1)
-
-    walk(dialog, 0)
+    inner = reader.nodes(dialog, depth_limit=6)
     texts = [reader.name(n) for n in inner if n.getRole() == pyatspi.ROLE_LABEL]
     expect("text of the notice", True, NOTICE in texts)
     ok = [n for n in inner if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
@@ -270,9 +258,7 @@ def main():
     try:
         with XSession() as session:
             os.environ.update(session.env)
-            env = dict(session.env, LANG=RUSSIAN, QT_QPA_PLATFORM="xcb",
-                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            with session.program([os.path.abspath(args.binary)], env) as program:
+            with session.program([os.path.abspath(args.binary)]) as program:
                 reader = Reader(program.pid, wait_until)
                 edits, button, check_box, label4, label5 = read_window(reader)
                 notice_road(reader, edits, button)

@@ -22,7 +22,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import RUSSIAN, Failure, SessionError, XSession, expect, wait_until  # noqa: E402
+from xsession import (Failure, SessionError, XSession, expect, missing_locale,  # noqa: E402
+                      wait_until)
 
 TITLE = "Поездка в город"
 OUTER_FRAME = (302, 124, 537, 238)
@@ -294,20 +295,16 @@ def main():
     signal.signal(signal.SIGALRM, lambda *_: on_signal("SIGALRM (whole-run timeout)", None))
     signal.alarm(args.timeout)
 
-    if RUSSIAN.lower().replace("utf-8", "utf8") not in subprocess.run(
-            ["locale", "-a"], capture_output=True, text=True, timeout=10).stdout.lower():
-        print(f"FAIL: the locale {RUSSIAN} is not generated (scripts/setup generates it)")
+    if (missing := missing_locale()) is not None:
+        print(f"FAIL: {missing}")
         return 1
 
     size = (1280, 1024) if args.scale == 1 else (1920, 1080)
     try:
         with XSession(*size) as session:
             os.environ.update(session.env)
-            env = dict(session.env, LANG=RUSSIAN, QT_QPA_PLATFORM="xcb",
-                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            if args.scale != 1:
-                env["QT_SCALE_FACTOR"] = str(args.scale)
-            with session.program([os.path.abspath(args.binary)], env) as program:
+            extra = {"QT_SCALE_FACTOR": str(args.scale)} if args.scale != 1 else {}
+            with session.program([os.path.abspath(args.binary)], **extra) as program:
                 road(session, program, args, session.tmp)
     except (Failure, SessionError, subprocess.TimeoutExpired) as error:
         print(f"FAIL: {error}")

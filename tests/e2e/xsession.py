@@ -18,6 +18,14 @@ class SessionError(RuntimeError):
     pass
 
 
+def missing_locale():
+    """Why the Russian locale the program runs under cannot be used, or None."""
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True, timeout=10)
+    if RUSSIAN.lower().replace("utf-8", "utf8") in listed.stdout.lower():
+        return None
+    return f"the locale {RUSSIAN} is not generated (scripts/setup generates it)"
+
+
 class Failure(Exception):
     """A check of an end-to-end run did not hold."""
 
@@ -158,9 +166,12 @@ class XSession:
         return done.stdout
 
     @contextlib.contextmanager
-    def program(self, argv, env):
-        """Runs the program under test with its output in a log; at the end stops it if it is
-        still running (terminate, then kill) and prints what it wrote."""
+    def program(self, argv, **extra_env):
+        """Runs the program under test in the session, under the Russian locale and with the
+        accessibility bridge on, its output in a log; at the end stops it if it is still
+        running (terminate, then kill) and prints what it wrote."""
+        env = dict(self.env, LANG=RUSSIAN, QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **extra_env)
         log_path = os.path.join(self.tmp, "program.log")
         with open(log_path, "wb") as log:
             process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
