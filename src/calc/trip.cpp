@@ -15,10 +15,12 @@ constexpr std::string_view kCostUnit = " руб.";
 constexpr std::string_view kFuelHead = "расход топлива составит  ";
 constexpr std::string_view kFuelUnit = " л.";
 
-double store(Extended value) {
+// Rounds to the stored double; false when it is beyond the range of a double.
+bool store(Extended value, double& out) noexcept {
     const auto d = value.toDouble();
-    if (!d) throw EOverflow();
-    return *d;
+    if (!d) return false;
+    out = *d;
+    return true;
 }
 
 Control focusAfterRejection(const TripInput& in) noexcept {
@@ -27,24 +29,32 @@ Control focusAfterRejection(const TripInput& in) noexcept {
     return Control::Edit3;
 }
 
-// head, then the general form of amount, then unit, in one allocation.
-std::string sentence(std::string_view head, std::string_view insert, std::string_view verb,
-                     double amount, std::string_view unit, char32_t separator) {
-    char number[kFormatGeneralMaxSize];
-    const std::size_t numberSize = formatGeneralTo(number, amount, separator);
-    std::string s;
-    s.reserve(head.size() + insert.size() + verb.size() + numberSize + unit.size());
-    s += head;
-    s += insert;
-    s += verb;
-    s.append(number, numberSize);
-    s += unit;
-    return s;
+std::size_t append(char* out, std::size_t at, std::string_view text) noexcept {
+    text.copy(out + at, text.size());
+    return at + text.size();
 }
+
+// head, insert and verb, then the general form of amount, then unit.
+std::size_t sentenceTo(char* out, std::string_view head, std::string_view insert,
+                       std::string_view verb, double amount, std::string_view unit,
+                       char32_t separator) noexcept {
+    std::size_t n = append(out, 0, head);
+    n = append(out, n, insert);
+    n = append(out, n, verb);
+    n += formatGeneralTo(out + n, amount, separator);
+    return append(out, n, unit);
+}
+
+static_assert(kCostHead.size() + kReturnInsert.size() + kCostVerb.size() + kFormatGeneralMaxSize +
+                      kCostUnit.size() <=
+                  kTripSentenceMaxSize,
+              "cost sentence buffer");
+static_assert(kFuelHead.size() + kFormatGeneralMaxSize + kFuelUnit.size() <= kTripSentenceMaxSize,
+              "fuel sentence buffer");
 
 }  // namespace
 
-TripOutcome calculateTrip(const TripInput& in) {
+TripAmountsOutcome computeTrip(const TripInput& in) noexcept {
     const std::string_view texts[] = {in.distance, in.price, in.consumption};
     Extended values[3];
     for (int k = 0; k < 3; ++k) {
@@ -52,22 +62,41 @@ TripOutcome calculateTrip(const TripInput& in) {
         if (converted.status == ConversionStatus::notANumber) {
             return TripRejection{focusAfterRejection(in)};
         }
-        if (converted.status == ConversionStatus::overflow) throw EOverflow();
+        if (converted.status == ConversionStatus::overflow) return TripOverflow{};
         values[k] = Extended::fromDouble(converted.value);
     }
     const auto [d, p, c] = values;
     const Extended hundred = Extended::fromUint64(100);
-    double cost = store(d / hundred * c * p);
-    double fuel = store(d / hundred * c);
+    TripAmounts amounts{};
+    if (!store(d / hundred * c * p, amounts.cost)) return TripOverflow{};
+    if (!store(d / hundred * c, amounts.fuel)) return TripOverflow{};
     if (in.returnTrip) {
         const Extended two = Extended::fromUint64(2);
-        cost = store(Extended::fromDouble(cost) * two);
-        fuel = store(Extended::fromDouble(fuel) * two);
+        if (!store(Extended::fromDouble(amounts.cost) * two, amounts.cost)) return TripOverflow{};
+        if (!store(Extended::fromDouble(amounts.fuel) * two, amounts.fuel)) return TripOverflow{};
     }
+    return amounts;
+}
 
-    const std::string_view insert = in.returnTrip ? kReturnInsert : std::string_view{};
-    return TripSentences{sentence(kCostHead, insert, kCostVerb, cost, kCostUnit, in.separator),
-                         sentence(kFuelHead, {}, {}, fuel, kFuelUnit, in.separator)};
+std::size_t costSentenceTo(char* out, double cost, bool returnTrip, char32_t separator) noexcept {
+    const std::string_view insert = returnTrip ? kReturnInsert : std::string_view{};
+    return sentenceTo(out, kCostHead, insert, kCostVerb, cost, kCostUnit, separator);
+}
+
+std::size_t fuelSentenceTo(char* out, double fuel, char32_t separator) noexcept {
+    return sentenceTo(out, kFuelHead, {}, {}, fuel, kFuelUnit, separator);
+}
+
+TripOutcome calculateTrip(const TripInput& in) {
+    const TripAmountsOutcome outcome = computeTrip(in);
+    if (const auto* rejection = std::get_if<TripRejection>(&outcome)) return *rejection;
+    if (std::holds_alternative<TripOverflow>(outcome)) throw EOverflow();
+    const TripAmounts& amounts = std::get<TripAmounts>(outcome);
+    char cost[kTripSentenceMaxSize];
+    char fuel[kTripSentenceMaxSize];
+    const std::size_t costSize = costSentenceTo(cost, amounts.cost, in.returnTrip, in.separator);
+    const std::size_t fuelSize = fuelSentenceTo(fuel, amounts.fuel, in.separator);
+    return TripSentences{std::string(cost, costSize), std::string(fuel, fuelSize)};
 }
 
 }  // namespace calc

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <string>
 
 #include "calc/exceptions.h"
@@ -54,6 +55,14 @@ const TripRow kTrips[] = {
      "расход топлива составит  10 л."},
     {"333", "3", "7", false, "Поездка в город обойдется в 69,93 руб.",
      "расход топлива составит  23,31 л."},
+    // Near a decimal half, where another order of the arithmetic shows another text:
+    // d * c * p / 100 gives 103,9 and 151,6, d * c / 100 gives 14,11.
+    {"60", "13,86", "12,5", false, "Поездка в город обойдется в 104 руб.",
+     "расход топлива составит  7,5 л."},
+    {"15", "80,88", "12,5", false, "Поездка в город обойдется в 151,7 руб.",
+     "расход топлива составит  1,875 л."},
+    {"65", "39,38", "21,7", false, "Поездка в город обойдется в 555,5 руб.",
+     "расход топлива составит  14,1 л."},
 };
 
 calc::TripOutcome run(const TripRow& row, const SeparatorCase& sep, std::string& d, std::string& p,
@@ -79,6 +88,50 @@ TEST(Trip, SentencesWithEachSeparator) {
                 << "«" << d << "» «" << p << "» «" << c << "» " << sep.name;
         }
     }
+}
+
+struct AmountsRow {
+    const char* distance;
+    const char* price;
+    const char* consumption;
+    bool returnTrip;
+    double cost;  // the stored doubles, computed apart on the x87 FPU as d / 100 * c * p
+    double fuel;
+};
+
+const AmountsRow kAmounts[] = {
+    {"60", "13,86", "12,5", false, 0x1.9fccccccccccdp+6, 0x1.ep+2},
+    {"65", "39,38", "21,7", false, 0x1.15ba3a29c779bp+9, 0x1.c35c28f5c28f5p+3},
+    {"15", "80,88", "12,5", false, 0x1.2f4cccccccccdp+7, 0x1.ep+0},
+    {"0,1", "0,1", "0,1", false, 0x1.4f8b588e368f2p-17, 0x1.a36e2eb1c432dp-14},
+    {"120", "45,5", "8", true, 0x1.b4ccccccccccdp+9, 0x1.3333333333333p+4},
+    {"1E300", "1", "1E10", false, 0x1.1ccf385ebc8ap+1023, 0x1.1ccf385ebc8ap+1023},
+};
+
+TEST(Trip, StoredAmountsBitForBit) {
+    for (const SeparatorCase& sep : kSeparators) {
+        for (const AmountsRow& row : kAmounts) {
+            const std::string d = withSeparator(row.distance, sep);
+            const std::string p = withSeparator(row.price, sep);
+            const std::string c = withSeparator(row.consumption, sep);
+            const auto got = calc::computeTrip({d, p, c, row.returnTrip, sep.separator});
+            const auto* amounts = std::get_if<calc::TripAmounts>(&got);
+            ASSERT_NE(amounts, nullptr) << "«" << d << "» «" << p << "» «" << c << "»";
+            EXPECT_EQ(*amounts, (calc::TripAmounts{row.cost, row.fuel}))
+                << "«" << d << "» «" << p << "» «" << c << "» " << sep.name << ": got "
+                << std::hexfloat << amounts->cost << " " << amounts->fuel << ", expected "
+                << row.cost << " " << row.fuel;
+        }
+    }
+}
+
+TEST(Trip, ComputeReportsWhatCalculateThrows) {
+    EXPECT_EQ(calc::computeTrip({"1E300", "1", "1E10", true, U','}),
+              calc::TripAmountsOutcome(calc::TripOverflow{}));
+    EXPECT_EQ(calc::computeTrip({"1E400", "", "", false, U','}),
+              calc::TripAmountsOutcome(calc::TripOverflow{}));
+    EXPECT_EQ(calc::computeTrip({"abc", "1E400", "8", false, U','}),
+              calc::TripAmountsOutcome(TripRejection{Control::Edit3}));
 }
 
 struct RejectionRow {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,6 +32,40 @@ struct TripInput {
     bool returnTrip;               // "туда и обратно": both amounts doubled
     char32_t separator;
 };
+
+// The two stored doubles of an accepted press, after the doubling for a return trip.
+struct TripAmounts {
+    double cost;  // roubles
+    double fuel;  // litres
+    friend bool operator==(const TripAmounts&, const TripAmounts&) = default;
+};
+
+// A text, a result or a doubling beyond the range of a double (calculateTrip throws EOverflow).
+struct TripOverflow {
+    friend bool operator==(const TripOverflow&, const TripOverflow&) = default;
+};
+
+using TripAmountsOutcome = std::variant<TripAmounts, TripRejection, TripOverflow>;
+
+// The arithmetic of calculateTrip without the sentences and without exceptions; allocates
+// nothing. The doubles are exactly those that the sentences are formatted from.
+//   {"120", "45,5", "8", false, U','}    -> TripAmounts{436.8, 9.6}
+//   {"60", "13,86", "12,5", false, U','} -> TripAmounts{103.95000000000000284..., 7.5}
+//                                           (d / 100 * c * p; d * c * p / 100 would give
+//                                           103.9499...)
+//   {"", "45", "8", true, U','}          -> TripRejection{Control::Edit1}
+//   {"1E300", "1", "1E10", true, U','}   -> TripOverflow{} (the doubling)
+TripAmountsOutcome computeTrip(const TripInput& input) noexcept;
+
+// The longest cost sentence and fuel sentence, in bytes (a return trip, the longest number).
+inline constexpr std::size_t kTripSentenceMaxSize = 128;
+// The cost sentence of amount into out[0 .. kTripSentenceMaxSize); returns its length.
+//   costSentenceTo(out, 436.8, false, U',') -> "Поездка в город обойдется в 436,8 руб."
+//   costSentenceTo(out, 873.6, true, U',')  -> "Поездка в город  и обратно обойдется в 873,6 руб."
+std::size_t costSentenceTo(char* out, double cost, bool returnTrip, char32_t separator) noexcept;
+// The fuel sentence of amount into out[0 .. kTripSentenceMaxSize); returns its length.
+//   fuelSentenceTo(out, 19.2, U',') -> "расход топлива составит  19,2 л."
+std::size_t fuelSentenceTo(char* out, double fuel, char32_t separator) noexcept;
 
 // Converts distance, price and consumption in that order (the first text that is not a number
 // ends it with a rejection; the rest are not read), then
