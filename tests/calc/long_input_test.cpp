@@ -3,13 +3,14 @@
 // the reading rules give (a number, not a number, or the overflow), with no recursion (every
 // conversion runs on a thread with a 256 KiB stack) and no allocation: convertText allocates
 // nothing, and TextToNumber allocates only the message of the exception it throws. Counting
-// allocations is why this binary replaces the global operator new.
+// allocations is why this binary replaces the global operator new and delete, in all their forms.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -27,33 +28,93 @@ namespace {
 
 std::atomic<std::size_t> allocationCalls{0};
 std::atomic<std::size_t> allocatedBytes{0};
+std::atomic<std::size_t> deallocationCalls{0};
 
-void* countedAllocation(std::size_t size) {
+void* countedAllocation(std::size_t size, std::size_t alignment) noexcept {
     ++allocationCalls;
     allocatedBytes += size;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    if (size == 0) size = 1;
+    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+    // aligned_alloc wants a size that is a whole number of alignments.
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void* countedAllocationOrThrow(std::size_t size, std::size_t alignment) {
+    if (void* p = countedAllocation(size, alignment)) return p;
     throw std::bad_alloc();
 }
 
+void countedDeallocation(void* p) noexcept {
+    if (p == nullptr) return;
+    ++deallocationCalls;
+    std::free(p);
+}
+
+constexpr std::size_t kPlain = alignof(std::max_align_t);
+
 }  // namespace
 
+// Every replaceable form, so that no allocation made by a library (GoogleTest uses the nothrow
+// and aligned ones) is released by the other side's deallocation.
 void* operator new(std::size_t size) {
-    return countedAllocation(size);
+    return countedAllocationOrThrow(size, kPlain);
 }
 void* operator new[](std::size_t size) {
-    return countedAllocation(size);
+    return countedAllocationOrThrow(size, kPlain);
+}
+void* operator new(std::size_t size, std::align_val_t al) {
+    return countedAllocationOrThrow(size, static_cast<std::size_t>(al));
+}
+void* operator new[](std::size_t size, std::align_val_t al) {
+    return countedAllocationOrThrow(size, static_cast<std::size_t>(al));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size, kPlain);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAllocation(size, kPlain);
+}
+void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+    return countedAllocation(size, static_cast<std::size_t>(al));
+}
+void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+    return countedAllocation(size, static_cast<std::size_t>(al));
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    countedDeallocation(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    countedDeallocation(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    countedDeallocation(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    countedDeallocation(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    countedDeallocation(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    countedDeallocation(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    countedDeallocation(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    countedDeallocation(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    countedDeallocation(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    countedDeallocation(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    countedDeallocation(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    countedDeallocation(p);
 }
 
 namespace {
@@ -280,6 +341,72 @@ TEST(LongInputTrip, ARejectedLongFieldAllocatesNothing) {
     // Ten million blanks are not an empty text.
     EXPECT_EQ(std::get<calc::TripRejection>(outcome).focus, calc::Control::Edit2);
     EXPECT_EQ(allocations.calls, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Each replaceable allocation function reaches the counting one, and each deallocation the
+// matching free: a form left to the library would pair its allocator with ours (ASan reports
+// that as alloc-dealloc-mismatch) and would go uncounted.
+struct AllocationForm {
+    const char* name;
+    void* (*allocate)();
+    void (*release)(void*);
+    std::size_t alignment;
+};
+
+constexpr auto kWide = std::align_val_t{256};
+constexpr std::size_t kSize = 40;
+
+const AllocationForm kAllocationForms[] = {
+    {"new, delete", [] { return ::operator new(kSize); }, [](void* p) { ::operator delete(p); },
+     kPlain},
+    {"new, sized delete", [] { return ::operator new(kSize); },
+     [](void* p) { ::operator delete(p, kSize); }, kPlain},
+    {"new[], delete[]", [] { return ::operator new[](kSize); },
+     [](void* p) { ::operator delete[](p); }, kPlain},
+    {"new[], sized delete[]", [] { return ::operator new[](kSize); },
+     [](void* p) { ::operator delete[](p, kSize); }, kPlain},
+    {"nothrow new, nothrow delete", [] { return ::operator new(kSize, std::nothrow); },
+     [](void* p) { ::operator delete(p, std::nothrow); }, kPlain},
+    {"nothrow new, delete", [] { return ::operator new(kSize, std::nothrow); },
+     [](void* p) { ::operator delete(p); }, kPlain},
+    {"nothrow new[], nothrow delete[]", [] { return ::operator new[](kSize, std::nothrow); },
+     [](void* p) { ::operator delete[](p, std::nothrow); }, kPlain},
+    {"aligned new, aligned delete", [] { return ::operator new(kSize, kWide); },
+     [](void* p) { ::operator delete(p, kWide); }, 256},
+    {"aligned new, sized aligned delete", [] { return ::operator new(kSize, kWide); },
+     [](void* p) { ::operator delete(p, kSize, kWide); }, 256},
+    {"aligned new[], aligned delete[]", [] { return ::operator new[](kSize, kWide); },
+     [](void* p) { ::operator delete[](p, kWide); }, 256},
+    {"aligned new[], sized aligned delete[]", [] { return ::operator new[](kSize, kWide); },
+     [](void* p) { ::operator delete[](p, kSize, kWide); }, 256},
+    {"aligned nothrow new, aligned nothrow delete",
+     [] { return ::operator new(kSize, kWide, std::nothrow); },
+     [](void* p) { ::operator delete(p, kWide, std::nothrow); }, 256},
+    {"aligned nothrow new[], aligned nothrow delete[]",
+     [] { return ::operator new[](kSize, kWide, std::nothrow); },
+     [](void* p) { ::operator delete[](p, kWide, std::nothrow); }, 256},
+};
+
+void* volatile allocationSink = nullptr;
+
+TEST(AllocationCount, EveryFormOfNewAndDeleteIsTheCountedOne) {
+    for (const AllocationForm& form : kAllocationForms) {
+        const std::size_t calls = allocationCalls;
+        const std::size_t bytes = allocatedBytes;
+        const std::size_t releases = deallocationCalls;
+        void* p = form.allocate();
+        allocationSink = p;
+        ASSERT_NE(p, nullptr) << form.name;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % form.alignment, 0u) << form.name;
+        EXPECT_EQ(allocationCalls - calls, 1u) << form.name;
+        EXPECT_EQ(allocatedBytes - bytes, kSize) << form.name;
+        form.release(allocationSink);
+        EXPECT_EQ(deallocationCalls - releases, 1u) << form.name;
+    }
 }
 
 }  // namespace
