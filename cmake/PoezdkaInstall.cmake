@@ -1,8 +1,12 @@
 # What `cmake --install` puts where a freedesktop desktop finds it, and the Debian package that
 # `cpack -G DEB` builds from the same rules. All destinations are relative to the prefix.
 include(GNUInstallDirs)
+include(PoezdkaRelease)
 
 set(POEZDKA_APP_ID org.poezdka.Calculator)
+# A placeholder on a domain that cannot be registered (RFC 2606) until the project has a home;
+# the metainfo's bug tracker and screenshot addresses are below it.
+set(POEZDKA_HOMEPAGE https://poezdka.invalid/)
 set(POEZDKA_PACKAGE_MAINTAINER "Поездка в город developers <maintainers@poezdka.invalid>"
     CACHE STRING "Maintainer field of the Debian package: name and e-mail address")
 # The window's text is drawn in this font; the package pulls it in since Qt finds no font of its
@@ -13,10 +17,16 @@ install(TARGETS poezdka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(linux_dir ${PROJECT_SOURCE_DIR}/data/linux)
 set(icon_dir ${PROJECT_SOURCE_DIR}/data/icons)
+# The files that tell the version and the release date, made from their .in templates.
+set(POEZDKA_METAINFO ${PROJECT_BINARY_DIR}/data/${POEZDKA_APP_ID}.metainfo.xml)
+set(doc_dir ${PROJECT_BINARY_DIR}/doc)
+configure_file(${linux_dir}/${POEZDKA_APP_ID}.metainfo.xml.in ${POEZDKA_METAINFO} @ONLY)
+configure_file(${linux_dir}/changelog.in ${doc_dir}/changelog @ONLY)
+configure_file(${linux_dir}/poezdka.1.in ${doc_dir}/poezdka.1 @ONLY)
+
 install(FILES ${linux_dir}/${POEZDKA_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${linux_dir}/${POEZDKA_APP_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${POEZDKA_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48)
   install(FILES ${icon_dir}/poezdka-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -28,12 +38,10 @@ install(FILES ${linux_dir}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The changelog and the manual page go compressed, as Debian wants them, without a name or time
 # stamp in the gzip header so that two builds give the same bytes.
-set(doc_dir ${PROJECT_BINARY_DIR}/doc)
 foreach(doc changelog poezdka.1)
   add_custom_command(OUTPUT ${doc_dir}/${doc}.gz
-                     COMMAND ${CMAKE_COMMAND} -E copy ${linux_dir}/${doc} ${doc_dir}/${doc}
-                     COMMAND gzip -9nf ${doc_dir}/${doc}
-                     DEPENDS ${linux_dir}/${doc} VERBATIM)
+                     COMMAND gzip -9nc ${doc_dir}/${doc} > ${doc_dir}/${doc}.gz
+                     DEPENDS ${doc_dir}/${doc} VERBATIM)
 endforeach()
 add_custom_target(poezdka_docs ALL DEPENDS ${doc_dir}/changelog.gz ${doc_dir}/poezdka.1.gz)
 install(FILES ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -56,10 +64,31 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POEZDKA_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${POEZDKA_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to what dpkg-shlibdeps finds for the binary.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The architecture in the package's name and control file: the target's, also when cross-built.
+if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  else()
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  endif()
+endif()
+set(POEZDKA_DEB_FILE_NAME poezdka_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
+# cpack stamps every member of the package with SOURCE_DATE_EPOCH: the release's date, unless
+# whoever runs cpack has set one.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT [[
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} @POEZDKA_SOURCE_DATE_EPOCH@)
+endif()
+]])
 include(CPack)

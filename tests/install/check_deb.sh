@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package with `cpack -G DEB`, lists its control fields and contents, checks
-# them and runs lintian on it, installs it into a throw-away root with `dpkg --root` and removes it again, and asks apt
-# (simulation only) whether its dependencies can be met on this machine. Nothing is installed
-# on the system itself.
-#   check_deb.sh BUILD_DIR VERSION WINDOW_FONT_PROBE
+# Checks a Debian package of the calculator: lists its control fields and contents, checks them
+# and runs lintian on it, installs it into a throw-away root with `dpkg --root` and removes it
+# again, and asks apt (simulation only) whether its dependencies can be met on this machine.
+# Nothing is installed on the system itself. The version and architecture it must have are read
+# from its name, as cpack gives it. With WINDOW_FONT_PROBE (a program of this build that prints
+# the family the window is drawn in) it also checks that the package depends on that font.
+#   check_deb.sh poezdka_VERSION_ARCH.deb [WINDOW_FONT_PROBE]
 set -euo pipefail
-build=$1
-version=$2
-probe=$3
-font=$(sed -n 's/^POEZDKA_FONT_PACKAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
-[ -n "$font" ] || { echo "FAIL: POEZDKA_FONT_PACKAGE is not set in $build/CMakeCache.txt"; exit 1; }
+deb=$1
+probe=${2:-}
 here=$(dirname "$0")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -19,11 +18,11 @@ fail() {
   exit 1
 }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
-  { cat "$tmp/cpack.log"; fail "cpack -G DEB"; }
-arch=$(dpkg --print-architecture)
-deb=$tmp/out/poezdka_${version}_$arch.deb
-[ -f "$deb" ] || { ls "$tmp/out"; fail "no $deb"; }
+[ -f "$deb" ] || fail "no $deb"
+name=$(basename "$deb")
+[[ $name =~ ^poezdka_([^_]+)_([^_]+)\.deb$ ]] || fail "$name is not named poezdka_VERSION_ARCH.deb"
+version=${BASH_REMATCH[1]}
+arch=${BASH_REMATCH[2]}
 
 echo "== dpkg-deb -I"
 dpkg-deb -I "$deb"
@@ -34,25 +33,33 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = poezdka ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-[ "$(field Section)" = utils ] || fail "Section: $(field Section)"
+[ "$(field Section)" = math ] || fail "Section: $(field Section)"
+field Homepage | grep -Eq '^https://[^ ]+/$' || fail "Homepage: '$(field Homepage)'"
 field Maintainer | grep -Eq '^[^<]+ <[^@> ]+@[^> ]+>$' || fail "Maintainer: '$(field Maintainer)'"
 [ -n "$(field Description)" ] || fail "no Description"
 long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
 [ -z "$long" ] || fail "Description lines longer than 80 characters: $long"
-# Depends as dpkg-shlibdeps found it for the binary, plus the window font.
+# Depends as dpkg-shlibdeps found it for the binary, plus the window font. The Qt libraries
+# are named with a t64 suffix where time_t became 64 bits everywhere (Ubuntu 24.04, Debian 13).
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*)//')
-for pkg in libc6 libstdc++6 libqt6core6 libqt6widgets6 "$font"; do
-  grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
+for pkg in libc6 'libstdc\+\+6' 'libqt6core6(t64)?' 'libqt6gui6(t64)?' 'libqt6widgets6(t64)?' \
+  'fonts-[a-z0-9-]+'; do
+  grep -Eqx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
-field Depends | grep -Eq 'libqt6widgets6 \(>= [0-9]' || fail "libqt6widgets6 without a version"
-# The font the window is really drawn in must come from a package the package depends on.
-family=$(QT_QPA_PLATFORM=offscreen "$probe")
-matched=$(fc-match -f '%{family[0]}' "$family")
-[ "$matched" = "$family" ] || fail "fontconfig resolves the window font '$family' to '$matched'"
-font_file=$(fc-match -f '%{file}' "$family")
-owner=$(dpkg-query -S "$font_file" | cut -d: -f1)
-[ "$owner" = "$font" ] || fail "the window font '$family' ($font_file) is in $owner, not $font"
-echo "window font: $family, $font_file from $owner"
+field Depends | grep -Eq 'libqt6widgets6(t64)? \(>= [0-9]' || fail "libqt6widgets6 without a version"
+if [ -n "$probe" ]; then
+  # The font the window is really drawn in must come from a package the package depends on.
+  family=$(QT_QPA_PLATFORM=offscreen "$probe")
+  matched=$(fc-match -f '%{family[0]}' "$family")
+  [ "$matched" = "$family" ] || fail "fontconfig resolves the window font '$family' to '$matched'"
+  font_file=$(fc-match -f '%{file}' "$family")
+  owner=$(dpkg-query -S "$font_file" | cut -d: -f1)
+  grep -qx "$owner" <<<"$depends" ||
+    fail "the window font '$family' ($font_file) is in $owner, which Depends lacks"
+  echo "window font: $family, $font_file from $owner"
+else
+  echo "SKIPPED: the window font check (no WINDOW_FONT_PROBE given)"
+fi
 
 # Every file root-owned, exactly the expected files, modes as a package has them.
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' >"$tmp/contents"
@@ -73,6 +80,21 @@ logged=$(gzip -dc "$tmp/x/usr/share/doc/poezdka/changelog.gz" | sed -n '1s/^poez
 released=$(grep -o '<release version="[^"]*"' "$tmp/x/usr/share/metainfo/org.poezdka.Calculator.metainfo.xml" |
   head -1 | cut -d'"' -f2)
 [ "$released" = "$version" ] || fail "the metainfo's newest release is '$released', not $version"
+homepage=$(sed -n 's#.*<url type="homepage">\(.*\)</url>.*#\1#p' "$tmp/x/usr/share/metainfo/org.poezdka.Calculator.metainfo.xml")
+[ "$homepage" = "$(field Homepage)" ] || fail "metainfo homepage '$homepage', package Homepage '$(field Homepage)'"
+# Every member is stamped with the time of the newest changelog entry (SOURCE_DATE_EPOCH), not
+# with the time of the build.
+signed=$(gzip -dc "$tmp/x/usr/share/doc/poezdka/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)
+[ -n "$signed" ] || fail "changelog.gz has no sign-off line"
+stamp=$(TZ=UTC date -d "$signed" '+%Y-%m-%d %H:%M')
+stamps=$( (dpkg-deb --fsys-tarfile "$deb"; dpkg-deb --ctrl-tarfile "$deb") | TZ=UTC tar -tv -i -f - |
+  awk '{ print $4, $5 }' | sort -u)
+[ "$stamps" = "$stamp" ] || fail "members stamped $stamps, not with the changelog's $stamp"
+# The archive members of the .deb itself (debian-binary, control.tar, data.tar) likewise.
+ar_stamps=$(LC_ALL=C TZ=UTC ar tv "$deb" | awk '{ print $4, $5, $6, $7 }' | sort -u)
+[ "$ar_stamps" = "$(LC_ALL=C TZ=UTC date -d "$signed" '+%b %-d %H:%M %Y')" ] ||
+  fail "ar members stamped $ar_stamps"
+echo "every member stamped $stamp UTC, the changelog's date"
 
 # Debian's own package checker: errors and warnings fail; informational tags are printed.
 echo "== lintian"

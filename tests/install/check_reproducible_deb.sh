@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the package a second time as another machine would from the same commit: the sources
+# copied afresh (new file times, another path), configured with the first build's settings in
+# another directory, built, packaged at another time without SOURCE_DATE_EPOCH in the
+# environment. Both packages must be the same bytes; where they are not, the members that
+# differ are named.
+#   check_reproducible_deb.sh SOURCE_DIR BUILD_DIR DEB
+set -euo pipefail
+src=$1
+build=$2
+first=$3
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+
+mkdir "$tmp/source"
+tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$tmp/source" -x -m -f -
+settings=()
+for var in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS \
+  CMAKE_TOOLCHAIN_FILE POEZDKA_HARDEN POEZDKA_SOFT_EXTENDED POEZDKA_FONT_PACKAGE \
+  POEZDKA_PACKAGE_MAINTAINER; do
+  settings+=("-D$var=$(cache "$var")")
+done
+echo "== second build in $tmp/build"
+env -u SOURCE_DATE_EPOCH cmake -S "$tmp/source" -B "$tmp/build" -G "$(cache CMAKE_GENERATOR)" "${settings[@]}" \
+  -DPOEZDKA_TESTS=OFF -DPOEZDKA_BENCH=OFF -DPOEZDKA_FUZZ=OFF >"$tmp/configure.log" 2>&1 ||
+  { cat "$tmp/configure.log"; fail "configure"; }
+env -u SOURCE_DATE_EPOCH cmake --build "$tmp/build" -j 4 >"$tmp/build.log" 2>&1 ||
+  { cat "$tmp/build.log"; fail "build"; }
+second=$(env -u SOURCE_DATE_EPOCH "$here/make_deb.sh" "$tmp/build" "$tmp/deb")
+[ "$(basename "$second")" = "$(basename "$first")" ] || fail "named $second, first $first"
+
+if cmp -s "$first" "$second"; then
+  echo "the two packages are the same bytes: $(sha256sum <"$first" | cut -d' ' -f1)"
+  exit 0
+fi
+# Which parts differ: the ar members, then the files of data.tar.
+for deb in "$first" "$second"; do
+  n=$([ "$deb" = "$first" ] && echo 1 || echo 2)
+  mkdir -p "$tmp/x$n"
+  (cd "$tmp/x$n" && ar x "$deb" && mkdir data && tar -C data -xf data.tar.*)
+done
+for f in debian-binary control.tar.gz data.tar.gz; do
+  cmp -s "$tmp/x1/$f" "$tmp/x2/$f" || echo "differs: $f"
+done
+diff -r "$tmp/x1/data" "$tmp/x2/data" || true
+fail "two builds of the same sources give different packages"
