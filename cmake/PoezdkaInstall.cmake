@@ -10,8 +10,11 @@ set(POEZDKA_HOMEPAGE https://poezdka.invalid/)
 set(POEZDKA_PACKAGE_MAINTAINER "Поездка в город developers <maintainers@poezdka.invalid>"
     CACHE STRING "Maintainer field of the Debian package: name and e-mail address")
 # The window's text is drawn in this font; the package pulls it in since Qt finds no font of its
-# own on a bare system.
-set(POEZDKA_FONT_PACKAGE fonts-liberation2 CACHE STRING "Debian package of the window font")
+# own on a bare system. Liberation 2 is in fonts-liberation from Debian 13 and Ubuntu 24.04 on
+# (fonts-liberation2 is left there as a transitional package), in fonts-liberation2 in Debian 12,
+# whose fonts-liberation holds the older 1.x fonts.
+set(POEZDKA_FONT_PACKAGE "fonts-liberation (>= 1:2.1) | fonts-liberation2"
+    CACHE STRING "Debian dependency that brings the window font")
 
 install(TARGETS poezdka RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -41,9 +41,10 @@ long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
 [ -z "$long" ] || fail "Description lines longer than 80 characters: $long"
 # Depends as dpkg-shlibdeps found it for the binary, plus the window font. The Qt libraries
 # are named with a t64 suffix where time_t became 64 bits everywhere (Ubuntu 24.04, Debian 13).
-depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*)//')
+# One line per dependency, its alternatives separated by blanks, versions left out.
+depends=$(field Depends | sed 's/([^)]*)//g' | tr ',' '\n' | tr -d ' ' | tr '|' ' ')
 for pkg in libc6 'libstdc\+\+6' 'libqt6core6(t64)?' 'libqt6gui6(t64)?' 'libqt6widgets6(t64)?' \
-  'fonts-[a-z0-9-]+'; do
+  'fonts-[a-z0-9-]+( fonts-[a-z0-9-]+)*'; do
   grep -Eqx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
 field Depends | grep -Eq 'libqt6widgets6(t64)? \(>= [0-9]' || fail "libqt6widgets6 without a version"
@@ -54,7 +55,7 @@ if [ -n "$probe" ]; then
   [ "$matched" = "$family" ] || fail "fontconfig resolves the window font '$family' to '$matched'"
   font_file=$(fc-match -f '%{file}' "$family")
   owner=$(dpkg-query -S "$font_file" | cut -d: -f1)
-  grep -qx "$owner" <<<"$depends" ||
+  tr ' ' '\n' <<<"$depends" | grep -qx "$owner" ||
     fail "the window font '$family' ($font_file) is in $owner, which Depends lacks"
   echo "window font: $family, $font_file from $owner"
 else
