@@ -21,7 +21,8 @@ fail() {
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 
 mkdir "$tmp/source"
-tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$tmp/source" -x -m -f -
+tar -C "$src" --exclude=./build --exclude=./.git --exclude=./compile_commands.json -cf - . |
+  tar -C "$tmp/source" -x -m -f -
 settings=()
 for var in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_FLAGS \
   CMAKE_TOOLCHAIN_FILE POEZDKA_HARDEN POEZDKA_SOFT_EXTENDED POEZDKA_FONT_PACKAGE \
