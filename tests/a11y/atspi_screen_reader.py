@@ -19,7 +19,7 @@ import os
 import sys
 
 import harness
-from checks import Failure, expect, wait_until
+from checks import Failure, SessionError, expect, wait_until
 
 EDIT_NAMES = ["Расстояние, км", "Цена бензина (руб/литр)",
               "Потребление бензина (литров на 100 км )"]
@@ -40,7 +40,7 @@ class Reader:
     """The program as a screen reader sees it: the accessible tree and the events it is sent.
     Objects that vanish while they are read are gone (see accessible.py), never an error."""
 
-    def __init__(self, pid):
+    def __init__(self):
         import accessible
         from gi.repository import GLib
 
@@ -48,9 +48,16 @@ class Reader:
         self.pyatspi = accessible.pyatspi
         self.context = GLib.MainContext.default()
         self.name_changes = []
+        self.app = None
+        # Before the program starts: Qt asks the registry once, as it starts, which events
+        # have listeners, and only then follows new registrations; a listener registered
+        # in between would never be sent an event.
         self.pyatspi.Registry.registerEventListener(self._on_name_change,
                                                     "object:property-change:accessible-name")
-        self.app = self.wait(lambda: accessible.application(pid),
+
+    def attach(self, pid):
+        """Finds the program `pid` on the bus."""
+        self.app = self.wait(lambda: self.tree.application(pid),
                              "the program on the accessibility bus", 30)
 
     def _on_name_change(self, event):
@@ -211,8 +218,11 @@ def result_road(reader, edits, button, check_box, label4, label5):
         reader.wait(lambda: reader.name(label5) == fuel, f"Label5 to read {fuel!r}")
         expect(f"Label4 after the press ({what})", cost, reader.name(label4))
         expect(f"Label5 after the press ({what})", fuel, reader.name(label5))
-        reader.wait(lambda: {("label", cost), ("label", fuel)} <= set(reader.name_changes),
-                    "the name-change events of Label4 and Label5")
+        try:
+            reader.wait(lambda: {("label", cost), ("label", fuel)} <= set(reader.name_changes),
+                        "the name-change events of Label4 and Label5")
+        except SessionError as error:
+            raise Failure(f"{error}; the events seen: {reader.name_changes}") from None
         print(f"ok: name-change events announced: {reader.name_changes}")
 
 
@@ -223,8 +233,9 @@ def main():
     args = parser.parse_args()
 
     def body(session):
+        reader = Reader()
         with session.program([os.path.abspath(args.binary)]) as program:
-            reader = Reader(program.pid)
+            reader.attach(program.pid)
             edits, button, check_box, label4, label5 = read_window(reader)
             notice_road(reader, edits, button)
             result_road(reader, edits, button, check_box, label4, label5)
