@@ -1,7 +1,7 @@
 #include "calc/trip.h"
 
 #include "calc/exceptions.h"
-#include "calc/extended.h"
+#include "extended.h"
 #include "calc/number_text.h"
 
 namespace calc {
