@@ -7,10 +7,28 @@
 #include <QScreen>
 #include <QWindow>
 #include <cstdlib>
+#include <vector>
 
 #include "components/application.h"
 
 namespace guitest {
+
+namespace {
+
+// The locale variables as the test process got them, read by run().
+struct LocaleVariable {
+    const char* name;
+    bool set;
+    QByteArray value;
+};
+std::vector<LocaleVariable> startLocale;
+
+void announceLocaleChange() {
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+}
+
+}  // namespace
 
 void press(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text,
            bool autoRepeat) {
@@ -50,8 +68,18 @@ void setNumberLocale(const char* name) {
     qunsetenv("LC_ALL");
     qunsetenv("LANG");
     qputenv("LC_NUMERIC", name);
-    QEvent change(QEvent::LocaleChange);
-    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    announceLocaleChange();
+}
+
+void resetLocale() {
+    for (const LocaleVariable& variable : startLocale) {
+        if (variable.set) {
+            qputenv(variable.name, variable.value);
+        } else {
+            qunsetenv(variable.name);
+        }
+    }
+    announceLocaleChange();
 }
 
 BoxCloser::BoxCloser(Qt::Key closeKey) : closeKey_(closeKey) {
@@ -90,6 +118,8 @@ void resizeClient(QWidget& window, int width, int height) {
 }
 
 int run(QObject& test, int argc, char** argv, const QString& title) {
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"})
+        startLocale.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
     components::Application application(argc, argv);
     application.setTitle(title);
     return QTest::qExec(&test, argc, argv);

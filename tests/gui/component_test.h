@@ -28,6 +28,9 @@ void type(QWindow* window, const QString& text);
 
 // Selects a decimal separator the way a user's settings do, and announces it.
 void setNumberLocale(const char* name);
+// Gives LC_ALL, LC_NUMERIC and LANG back the values the test process started with, and
+// announces them: a test class that changes them calls this from its init().
+void resetLocale();
 
 // What a modal message box showed when it was closed.
 struct Box {

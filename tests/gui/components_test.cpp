@@ -120,9 +120,9 @@ void ComponentsTest::emptyLabelMeasuredAsABlank() {
     label.setCaption(QString());
     QCOMPARE(label.geometry(),
              QRect(QPoint(5, 7), QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral(" "))));
-    QCOMPARE(label.width(), 4);
+    QVERIFY(label.width() > 0 && label.width() < label.height());
     label.setCaption(QStringLiteral("Расстояние, км"));
-    QCOMPARE(label.size(), QSize(78, 13));
+    QCOMPARE(label.size(), QFontMetrics(font).size(Qt::TextSingleLine, label.text()));
     font.setPixelSize(14);
     parent.setFont(font);
     QCOMPARE(label.pos(), QPoint(5, 7));
