@@ -1,8 +1,8 @@
 #include "calc/trip.h"
 
 #include "calc/exceptions.h"
-#include "extended.h"
 #include "calc/number_text.h"
+#include "extended.h"
 
 namespace calc {
 
