@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the package a second time as another machine would from the same commit: the sources
 # copied afresh (new file times, another path), configured with the first build's settings in
-# another directory, built, packaged at another time without SOURCE_DATE_EPOCH in the
-# environment. Both packages must be the same bytes; where they are not, the members that
+# another directory as if GoogleTest and Google Benchmark were not installed, built, packaged at
+# another time without SOURCE_DATE_EPOCH in the environment. Both packages must be the same bytes; where they are not, the members that
 # differ are named.
 #   check_reproducible_deb.sh SOURCE_DIR BUILD_DIR DEB
 set -euo pipefail
@@ -29,10 +29,17 @@ for var in CMAKE_BUILD_TYPE CMAKE_CXX_COMPILER CMAKE_CXX_FLAGS CMAKE_EXE_LINKER_
   POEZDKA_PACKAGE_MAINTAINER; do
   settings+=("-D$var=$(cache "$var")")
 done
-echo "== second build in $tmp/build"
-env -u SOURCE_DATE_EPOCH cmake -S "$tmp/source" -B "$tmp/build" -G "$(cache CMAKE_GENERATOR)" "${settings[@]}" \
-  -DPOEZDKA_TESTS=OFF -DPOEZDKA_BENCH=OFF -DPOEZDKA_FUZZ=OFF >"$tmp/configure.log" 2>&1 ||
-  { cat "$tmp/configure.log"; fail "configure"; }
+# As on a machine set up only to build and run: GoogleTest and Google Benchmark not found, the
+# tests and benchmarks left to AUTO, which must turn them off and say so.
+echo "== second build in $tmp/build, without GoogleTest and Google Benchmark"
+env -u SOURCE_DATE_EPOCH cmake -S "$tmp/source" -B "$tmp/build" -G "$(cache CMAKE_GENERATOR)" \
+  "${settings[@]}" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+  -DPOEZDKA_FUZZ=OFF >"$tmp/configure.log" 2>&1 || { cat "$tmp/configure.log"; fail "configure"; }
+grep -F -e '-- poezdka: the tests are OFF: GTest not found' \
+  -e '-- poezdka: the benchmarks are OFF: benchmark not found' "$tmp/configure.log" ||
+  { cat "$tmp/configure.log"; fail "the configure does not say that tests and benchmarks are off"; }
+[ "$(grep -c 'poezdka: the .* are OFF' "$tmp/configure.log")" = 2 ] ||
+  { cat "$tmp/configure.log"; fail "tests or benchmarks not reported off"; }
 env -u SOURCE_DATE_EPOCH cmake --build "$tmp/build" -j 4 >"$tmp/build.log" 2>&1 ||
   { cat "$tmp/build.log"; fail "build"; }
 second=$(env -u SOURCE_DATE_EPOCH "$here/make_deb.sh" "$tmp/build" "$tmp/deb")
