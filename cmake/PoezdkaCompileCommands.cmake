@@ -12,8 +12,9 @@ if(CMAKE_EXPORT_COMPILE_COMMANDS AND PROJECT_IS_TOP_LEVEL AND database MATCHES "
   else()
     set(current "")
   endif()
+  set(release_database build/release/compile_commands.json)
   if(NOT current STREQUAL database AND
-     (current STREQUAL "" OR (IS_SYMLINK ${link} AND database STREQUAL "build/release/compile_commands.json")))
+     (current STREQUAL "" OR (IS_SYMLINK ${link} AND database STREQUAL release_database)))
     file(REMOVE ${link})
     file(CREATE_LINK ${database} ${link} SYMBOLIC)
     set(current ${database})

@@ -33,8 +33,10 @@ endif()
 # The first sign-off line: " -- Name <address>  Tue, 22 Dec 2026 12:00:00 +0000".
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 set(signoff_date "")
+string(CONCAT signoff "^ -- .*>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) "
+       "([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])$")
 foreach(line IN LISTS changelog_lines)
-  if(line MATCHES "^ -- .*>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])$")
+  if(line MATCHES "${signoff}")
     set(signoff_date "${CMAKE_MATCH_0}")
     set(day ${CMAKE_MATCH_1})
     list(FIND months ${CMAKE_MATCH_2} month)

@@ -47,7 +47,8 @@ for pkg in libc6 'libstdc\+\+6' 'libqt6core6(t64)?' 'libqt6gui6(t64)?' 'libqt6wi
   'fonts-[a-z0-9-]+( fonts-[a-z0-9-]+)*'; do
   grep -Eqx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
-field Depends | grep -Eq 'libqt6widgets6(t64)? \(>= [0-9]' || fail "libqt6widgets6 without a version"
+field Depends | grep -Eq 'libqt6widgets6(t64)? \(>= [0-9]' ||
+  fail "libqt6widgets6 without a version"
 if [ -n "$probe" ]; then
   # The font the window is really drawn in must come from a package the package depends on.
   family=$(QT_QPA_PLATFORM=offscreen "$probe")
@@ -78,11 +79,12 @@ grep -q '^License: MIT$' "$tmp/x/usr/share/doc/poezdka/copyright" || fail "copyr
 # The package, its changelog and the newest release of the metainfo tell one version.
 logged=$(gzip -dc "$tmp/x/usr/share/doc/poezdka/changelog.gz" | sed -n '1s/^poezdka (\([^)]*\)).*/\1/p')
 [ "$logged" = "$version" ] || fail "changelog.gz starts with version '$logged', not $version"
-released=$(grep -o '<release version="[^"]*"' "$tmp/x/usr/share/metainfo/org.poezdka.Calculator.metainfo.xml" |
-  head -1 | cut -d'"' -f2)
+metainfo=$tmp/x/usr/share/metainfo/org.poezdka.Calculator.metainfo.xml
+released=$(grep -o '<release version="[^"]*"' "$metainfo" | head -1 | cut -d'"' -f2)
 [ "$released" = "$version" ] || fail "the metainfo's newest release is '$released', not $version"
-homepage=$(sed -n 's#.*<url type="homepage">\(.*\)</url>.*#\1#p' "$tmp/x/usr/share/metainfo/org.poezdka.Calculator.metainfo.xml")
-[ "$homepage" = "$(field Homepage)" ] || fail "metainfo homepage '$homepage', package Homepage '$(field Homepage)'"
+homepage=$(sed -n 's#.*<url type="homepage">\(.*\)</url>.*#\1#p' "$metainfo")
+[ "$homepage" = "$(field Homepage)" ] ||
+  fail "metainfo homepage '$homepage', package Homepage '$(field Homepage)'"
 # Every member is stamped with the time of the newest changelog entry (SOURCE_DATE_EPOCH), not
 # with the time of the build.
 signed=$(gzip -dc "$tmp/x/usr/share/doc/poezdka/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)

@@ -2,8 +2,8 @@
 # Builds the package a second time as another machine would from the same commit: the sources
 # copied afresh (new file times, another path), configured with the first build's settings in
 # another directory as if GoogleTest and Google Benchmark were not installed, built, packaged at
-# another time without SOURCE_DATE_EPOCH in the environment. Both packages must be the same bytes; where they are not, the members that
-# differ are named.
+# another time without SOURCE_DATE_EPOCH in the environment. Both packages must be the same
+# bytes; where they are not, the members that differ are named.
 #   check_reproducible_deb.sh SOURCE_DIR BUILD_DIR DEB
 set -euo pipefail
 src=$1

@@ -78,7 +78,8 @@ homepage=$(sed -n 's#.*<url type="homepage">\(https://[^<]*/\)</url>.*#\1#p' "$m
 [ -n "$homepage" ] || fail "no https homepage <url>"
 grep -q "<url type=\"bugtracker\">$homepage[^<]*</url>" "$metainfo" || fail "no bug tracker <url>"
 grep -q '<developer_name>' "$metainfo" && fail "the deprecated <developer_name>"
-tr -d '\n' <"$metainfo" | grep -Eq '<developer id="[a-z]+(\.[a-z0-9]+)+">[[:space:]]*<name>[^<]+</name>' ||
+developer='<developer id="[a-z]+(\.[a-z0-9]+)+">[[:space:]]*<name>[^<]+</name>'
+tr -d '\n' <"$metainfo" | grep -Eq "$developer" ||
   fail "no <developer id=...><name>"
 grep -q '<screenshot type="default">' "$metainfo" || fail "no default screenshot"
 shots=$(grep -o '<image type="[a-z]*" width="[0-9]*" height="[0-9]*">[^<]*</image>' "$metainfo" |
