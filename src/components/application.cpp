@@ -45,6 +45,11 @@ class MessageBox : public QMessageBox {
 public:
     MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner, bool centred)
         : QMessageBox(icon, title, text, QMessageBox::Ok, owner), centred_(centred) {
+        // The window's font, scaled to the screen as the window is.
+        if (const Application* application = Application::instance();
+            application != nullptr && application->mainForm() != nullptr) {
+            setFont(application->mainForm()->font());
+        }
         button(QMessageBox::Ok)->setIcon(QIcon());
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
@@ -72,6 +77,16 @@ private:
     bool centred_;
 };
 
+// Qt would otherwise magnify the whole window by the ratio of the desktop's resolution to 96
+// dots per inch, and report 96 to the form; the form scales its layout to the resolution itself.
+// Read by Qt once, while the application object is made; a value the user has set is kept.
+int& withToolkitScalingOff(int& argc) {
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
+    return argc;
+}
+
 QWidget* ownerWindow() {
     if (QWidget* active = QApplication::activeWindow()) return active;
     Application* application = Application::instance();
@@ -85,7 +100,7 @@ QString applicationTitle() {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(withToolkitScalingOff(argc), argv) {
     decimalSeparator_ = readDecimalSeparator();
 }
 
