@@ -45,11 +45,8 @@ class MessageBox : public QMessageBox {
 public:
     MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner, bool centred)
         : QMessageBox(icon, title, text, QMessageBox::Ok, owner), centred_(centred) {
-        // The window's font, scaled to the screen as the window is.
-        if (const Application* application = Application::instance();
-            application != nullptr && application->mainForm() != nullptr) {
-            setFont(application->mainForm()->font());
-        }
+        // The owner's font, scaled to the screen as the owner is.
+        if (owner != nullptr) setFont(owner->window()->font());
         button(QMessageBox::Ok)->setIcon(QIcon());
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);

@@ -3,6 +3,7 @@
 // Mouse events go through the window system, as a user's do: focus on press, button state.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include <QFont>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -42,6 +43,7 @@ struct Box {
     bool okIsEscape = false;
     QPoint centreOffset;     // frame centre minus the screen's centre
     bool wasActive = false;  // the box had the keyboard when it was closed
+    QFont font;
 };
 
 // Closes every modal message box that opens while it lives, with a real key press once the box
@@ -62,6 +64,13 @@ private:
     QPointer<QMessageBox> closing_;
     int inactivePolls_ = 0;
 };
+
+// The lowest and right-most pixel rows that a text wrapped within a width inks, drawn as a
+// label draws it: what a box must hold so that nothing is cut off.
+QSize inked(const QFont& font, int width, const QString& text);
+
+// The lines a text wrapped at word boundaries within a width takes.
+int lineCount(const QFont& font, int width, const QString& text);
 
 // The real window, shown and active, with Edit1 focused.
 std::unique_ptr<gorid::TForm1> showForm();

@@ -3,17 +3,17 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTextLayout>
 
 #include "calc/trip.h"
 #include "components/application.h"
 #include "gui_test.h"
+
+using guitest::inked;
+using guitest::lineCount;
 
 namespace {
 
@@ -30,45 +30,6 @@ const Designed designed[] = {
     {"Edit2", {424, 16, 73, 21}, false},     {"Edit3", {144, 80, 73, 21}, false},
     {"CheckBox1", {376, 56, 97, 17}, false}, {"Button1", {392, 144, 75, 25}, false},
 };
-
-// The lowest and right-most pixel rows that a text wrapped within a width inks, drawn as a
-// label draws it: what a box must hold so that nothing is cut off.
-QSize inked(const QFont& font, int width, const QString& text) {
-    QImage image(width + 40, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, width, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     text);
-    painter.end();
-    int right = 0;
-    int bottom = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
-                right = std::max(right, x + 1);
-                bottom = std::max(bottom, y + 1);
-            }
-        }
-    }
-    return {right, bottom};
-}
-
-int lineCount(const QFont& font, int width, const QString& text) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
-}
 
 }  // namespace
 
