@@ -5,7 +5,8 @@ The X resource Xft.dpi (what a desktop's display settings write) is set with xrd
 program starts; nothing else of the session changes and no Qt variable is set. Checks the outer
 frame (always 302,124 537x238), the rectangles of a few controls in the window's client area
 (scaled by N/13, N the height of "0" in the window font), whether the scroll bars are shown,
-and that the check box's caption ends inside its box; keeps a screenshot; closes the window.
+and, on screen, that the captions of the check box and the button end inside their boxes; keeps
+screenshots; closes the window.
 
     resolution_e2e.py --binary build/release/src/app/poezdka --dpi 120 --screenshot dpi-120.png
 """
@@ -43,8 +44,8 @@ EXPECTED = {
     192: ({"Edit1": (262, 31, 140, 33), "Edit3": (277, 154, 140, 33),
            "CheckBox1": (723, 108, 187, 32), "Button1": (754, 277, 144, 48)}, True),
 }
-# Darker than this is the strokes of a caption's letters.
-TEXT_GREY = 110
+# Darker than this is the strokes of a caption's letters (the frames and the focus are lighter).
+TEXT_GREY = 80
 
 
 def on_signal(signum, _frame):
@@ -141,8 +142,7 @@ def run(session, program, args):
         print(f"ok: screenshot in {args.screenshot}")
 
     # A caption cut at the box's right edge leaves the dark strokes of its letters in the box's
-    # last columns. Tab brings the check box into view; its focus frame round the caption is
-    # drawn in light colours only.
+    # last columns. Tab brings the check box into view.
     for _ in range(3):
         session.run(["xdotool", "key", "Tab"])
     wait_until("Tab to reach CheckBox1", lambda: controls.focused(controls.check_box), 10)
@@ -162,6 +162,21 @@ def run(session, program, args):
                       f"last columns {darkest[-3:]}, of {len(darkest)})")
     last = max(i for i, ink in enumerate(inked) if ink)
     print(f"ok: the check box's caption ends at column {last + 1} of its {len(inked)}")
+
+    # The button's caption, centred, keeps clear of both sides of its frame.
+    session.run(["xdotool", "key", "Tab"])
+    wait_until("Tab to reach Button1", lambda: controls.focused(controls.button), 10)
+    wait_until("the button to be scrolled into view",
+               lambda: within(controls.extents(controls.button), visible), 10)
+    strip = os.path.join(session.tmp, "button.png")
+    grab(session, controls.extents(controls.button), strip)
+    inked = [grey < TEXT_GREY for grey in ink_columns(session, strip)]
+    first = inked.index(True)
+    last = len(inked) - 1 - inked[::-1].index(True)
+    if first < 3 or last > len(inked) - 4:
+        raise Failure(f"the button's caption spans columns {first} to {last} of {len(inked)}: "
+                      f"cut by its frame")
+    print(f"ok: the button's caption spans columns {first} to {last} of its {len(inked)}")
 
     session.run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
     try:
