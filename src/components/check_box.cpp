@@ -1,6 +1,6 @@
 #include "components/check_box.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QProxyStyle>
 #include <cmath>
