@@ -8,20 +8,18 @@ frame (always 302,124 537x238), the rectangles of a few controls in the window's
 and, on screen, that the captions of the check box and the button end inside their boxes; keeps
 screenshots; closes the window.
 
-    resolution_e2e.py --binary build/release/src/app/poezdka --dpi 120 --screenshot dpi-120.png
+    PYTHONPATH=tests/support tests/e2e/resolution_e2e.py --binary build/release/src/app/poezdka --dpi 120 --screenshot dpi-120.png
 """
 
 import argparse
 import os
 import re
-import signal
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road_e2e import OUTER_FRAME, Controls, Window, grab  # noqa: E402
-from xsession import (Failure, SessionError, XSession, expect, missing_locale,  # noqa: E402
-                      wait_until)
+import harness
+from checks import Failure, expect, wait_until
+from road_e2e import OUTER_FRAME, Controls, Window, grab
 
 # Client-area rectangles (x, y, w, h) at each resolution, and whether the scroll bars show.
 # 95 to 103 dots per inch keep the 11-pixel font, whose "0" is 13 high: nothing moves.
@@ -48,31 +46,12 @@ EXPECTED = {
 TEXT_GREY = 80
 
 
-def on_signal(signum, _frame):
-    raise Failure(f"stopped by signal {signum}")
-
-
 def scroll_bars(controls, app_pid):
     """The program's scroll bars on the accessibility bus that are showing."""
-    atspi = controls.atspi
-    desktop = atspi.Registry.getDesktop(0)
-    shown = []
-
-    def walk(node, depth):
-        if node is None or depth > 12:
-            return
-        if node.getRoleName() == "scroll bar":
-            node.clear_cache()
-            if node.getState().contains(atspi.STATE_SHOWING):
-                shown.append(node)
-        for i in range(node.childCount):
-            walk(node.getChildAtIndex(i), depth + 1)
-
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.get_process_id() == app_pid:
-            walk(app, 0)
-    return shown
+    tree = controls.tree
+    app = tree.application(app_pid)
+    return [node for node in tree.walk(app) if tree.role_name(node) == "scroll bar"
+            and tree.has(node, tree.pyatspi.STATE_SHOWING)]
 
 
 def visible_area(controls, client, bars):
@@ -194,31 +173,18 @@ def main():
     parser.add_argument("--timeout", type=int, default=120, help="seconds for the whole run")
     args = parser.parse_args()
 
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGHUP, on_signal)
-    signal.signal(signal.SIGALRM, lambda *_: on_signal("SIGALRM (whole-run timeout)", None))
-    signal.alarm(args.timeout)
-
-    if (missing := missing_locale()) is not None:
-        print(f"FAIL: {missing}")
-        return 1
-    try:
-        with XSession() as session:
-            os.environ.update(session.env)
+    def body(session):
+        try:
             subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {args.dpi}\n", text=True,
                            env=session.env, check=True, timeout=15)
-            expect("Xft.dpi on the display", f"Xft.dpi:\t{args.dpi}",
-                   session.run(["xrdb", "-query"]).strip())
-            with session.program([os.path.abspath(args.binary)]) as program:
-                run(session, program, args)
-    except (Failure, SessionError, subprocess.TimeoutExpired,
-            subprocess.CalledProcessError) as error:
-        print(f"FAIL: {error}")
-        return 1
-    finally:
-        signal.alarm(0)
-    print("PASS")
-    return 0
+        except subprocess.CalledProcessError as error:
+            raise Failure(f"xrdb failed: {error}")
+        expect("Xft.dpi on the display", f"Xft.dpi:\t{args.dpi}",
+               session.run(["xrdb", "-query"]).strip())
+        with session.program([os.path.abspath(args.binary)]) as program:
+            run(session, program, args)
+
+    return harness.run(body, timeout=args.timeout)
 
 
 if __name__ == "__main__":

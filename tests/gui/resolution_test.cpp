@@ -117,6 +117,7 @@ class ResolutionTest : public QObject {
 
 private slots:
     void initTestCase();
+    void init() { guitest::resetLocale(); }
     void fontFollowsTheResolution();
     void layoutScaledOuterFrameKept();
     void labelCaptionsWhole();
@@ -174,9 +175,9 @@ void ResolutionTest::layoutScaledOuterFrameKept() {
 void ResolutionTest::labelCaptionsWhole() {
     auto form = guitest::showForm();
     const QFont font = form->font();
-    QList<QWidget*> controls = form->client()->findChildren<QWidget*>();
-    controls.removeIf([&](QWidget* w) { return w->parentWidget() != form->client(); });
-    QCOMPARE(controls.size(), 10);
+    const QList<QWidget*> controls{form->Label1,    form->Label2, form->Label3, form->Label4,
+                                   form->Label5,    form->Edit1,  form->Edit2,  form->Edit3,
+                                   form->CheckBox1, form->Button1};
 
     const auto noOverlap = [&] {
         for (qsizetype i = 0; i < controls.size(); ++i) {
