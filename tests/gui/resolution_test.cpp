@@ -23,65 +23,29 @@ namespace {
 struct Resolution {
     int dpi;
     int fontPixels;
-    int n;  // height of "0"
+    int n;        // height of "0"
+    int stretch;  // per cent of the font's own width: round(100 * (N / 13) / (pixels / 11))
     QRect edit1, edit3, checkBox1, button1, label3, label4;
     bool scrollBars;
 };
 
 // left' = round(left * N / 13), width' = round((left + width) * N / 13) - left', fields
 // N + 8 high.
+// clang-format off
 const Resolution resolutions[] = {
-    {96,
-     11,
-     13,
-     {136, 16, 73, 21},
-     {144, 80, 73, 21},
-     {376, 56, 97, 17},
-     {392, 144, 75, 25},
-     {16, 80, 115, 25},
-     {24, 136, 209, 41},
-     false},
-    {100,
-     11,
-     13,
-     {136, 16, 73, 21},
-     {144, 80, 73, 21},
-     {376, 56, 97, 17},
-     {392, 144, 75, 25},
-     {16, 80, 115, 25},
-     {24, 136, 209, 41},
-     false},
-    {120,
-     14,
-     16,
-     {167, 20, 90, 24},
-     {177, 98, 90, 24},
-     {463, 69, 119, 21},
-     {482, 177, 93, 31},
-     {20, 98, 141, 31},
-     {30, 167, 257, 51},
-     true},
-    {144,
-     17,
-     19,
-     {199, 23, 106, 27},
-     {210, 117, 107, 27},
-     {550, 82, 141, 25},
-     {573, 210, 110, 37},
-     {23, 117, 168, 36},
-     {35, 199, 306, 60},
-     true},
-    {192,
-     22,
-     25,
-     {262, 31, 140, 33},
-     {277, 154, 140, 33},
-     {723, 108, 187, 32},
-     {754, 277, 144, 48},
-     {31, 154, 221, 48},
-     {46, 262, 402, 78},
-     true},
+    // dpi, px, N, stretch, Edit1, Edit3, CheckBox1, Button1, Label3, Label4, scroll bars
+    {96, 11, 13, 100, {136, 16, 73, 21}, {144, 80, 73, 21}, {376, 56, 97, 17},
+     {392, 144, 75, 25}, {16, 80, 115, 25}, {24, 136, 209, 41}, false},
+    {100, 11, 13, 100, {136, 16, 73, 21}, {144, 80, 73, 21}, {376, 56, 97, 17},
+     {392, 144, 75, 25}, {16, 80, 115, 25}, {24, 136, 209, 41}, false},
+    {120, 14, 16, 97, {167, 20, 90, 24}, {177, 98, 90, 24}, {463, 69, 119, 21},
+     {482, 177, 93, 31}, {20, 98, 141, 31}, {30, 167, 257, 51}, true},
+    {144, 17, 19, 95, {199, 23, 106, 27}, {210, 117, 107, 27}, {550, 82, 141, 25},
+     {573, 210, 110, 37}, {23, 117, 168, 36}, {35, 199, 306, 60}, true},
+    {192, 22, 25, 96, {262, 31, 140, 33}, {277, 154, 140, 33}, {723, 108, 187, 32},
+     {754, 277, 144, 48}, {31, 154, 221, 48}, {46, 262, 402, 78}, true},
 };
+// clang-format on
 
 const Resolution* resolutionOf(const QWidget& form) {
     for (const Resolution& resolution : resolutions) {
@@ -142,13 +106,10 @@ void ResolutionTest::fontFollowsTheResolution() {
     QCOMPARE(info.family(), QStringLiteral("Liberation Sans"));
     QCOMPARE(info.pixelSize(), at.fontPixels);
     QCOMPARE(components::Form::textHeight(form->font()), at.n);
-    // Narrowed by N/13 against the font's growth, never widened.
+    // Narrowed to the layout's ratio where the font grew faster, never widened (0: as the font
+    // comes).
     const int stretch = form->font().stretch();
-    if (at.n * 11 == at.fontPixels * 13 || at.dpi == 96 || at.dpi == 100) {
-        QVERIFY(stretch == 0 || stretch == 100);
-    } else {
-        QCOMPARE(stretch, qRound(100.0 * at.n * 11 / (13.0 * at.fontPixels)));
-    }
+    QCOMPARE(stretch == 0 ? 100 : stretch, at.stretch);
 }
 
 void ResolutionTest::layoutScaledOuterFrameKept() {
