@@ -232,27 +232,39 @@ document.addEventListener('keydown', (e) => {
   }
 }, true);
 
-function showModal(dialog) {
-  return new Promise((resolve) => {
-    dialog.addEventListener('close', resolve, { once: true });
-    dialog.showModal();
-    dialog.querySelector('.ok').focus();
-  });
+// A modal message; after() runs as it closes (OK, Enter or Escape), before any other event,
+// so that the focus goes straight where the caller puts it.
+function showModal(dialog, after) {
+  let pending = true;
+  const finish = (e) => {
+    e?.preventDefault();
+    if (!pending) return;
+    pending = false;
+    if (dialog.open) dialog.close();
+    after();
+  };
+  dialog.querySelector('form').onsubmit = finish;
+  dialog.oncancel = finish;
+  // Should the browser close it by itself (an Escape it does not let the page cancel).
+  dialog.onclose = () => finish();
+  dialog.showModal();
+  dialog.querySelector('.ok').focus();
 }
 
 // The application's default error report: the message with a full stop added when it ends in
 // a character above the full stop.
-async function reportError(message) {
+function reportError(message) {
   const back = document.activeElement;
   const last = message.charCodeAt(message.length - 1);
   byId('ErrorReportText').textContent = message + (message && last > 46 ? '.' : '');
-  await showModal(errorReport);
-  returning = back;
-  back?.focus();
-  returning = null;
+  showModal(errorReport, () => {
+    returning = back;
+    back?.focus();
+    returning = null;
+  });
 }
 
-async function button1Click() {
+function button1Click() {
   const result = core.calculateTrip(edits[0].value, edits[1].value, edits[2].value,
     checkBox.checked, separator);
   if (result.outcome === Outcome.sentences) {
@@ -260,10 +272,9 @@ async function button1Click() {
     label5.textContent = result.fuel;
   } else if (result.outcome === Outcome.rejected) {
     byId('NoticeText').textContent = 'Ошибка';
-    await showModal(notice);
-    focusControl(result.focus);
+    showModal(notice, () => focusControl(result.focus));
   } else {
-    await reportError(core.overflowMessage);
+    reportError(core.overflowMessage);
   }
 }
 
