@@ -37,7 +37,8 @@ def main() -> None:
         "@FONT_FACE@": font_face,
         "@STYLE@": (HERE / "style.css").read_text(encoding="utf-8").strip(),
         "@CORE@": base64.b64encode(args.wasm.read_bytes()).decode("ascii"),
-        "@SCRIPT@": (HERE / "app.js").read_text(encoding="utf-8").strip(),
+        "@SCRIPT@": "\n".join((HERE / name).read_text(encoding="utf-8").strip()
+                               for name in ("core.js", "app.js")),
     }
     page = (HERE / "index.html").read_text(encoding="utf-8")
     for marker, text in parts.items():

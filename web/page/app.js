@@ -3,62 +3,6 @@
 // WebAssembly; this module is the window library's part: focus, keys, the notice, the error
 // report and the decimal separator of the browser's locale.
 
-const Outcome = { sentences: 0, rejected: 1, overflow: 2 };
-
-// The core's C interface (src/web/poezdka_web.h) over the module's memory.
-class Core {
-  constructor(bytes) {
-    const instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), {});
-    this.exports = instance.exports;
-    this.exports._initialize();
-    this.encoder = new TextEncoder();
-    this.decoder = new TextDecoder();
-    this.overflowMessage = this.zeroTerminated(this.exports.poezdka_overflow_message());
-  }
-
-  // Writes the texts as UTF-8 one after another into the module's text area; their sizes.
-  put(texts) {
-    // Three bytes at most for each UTF-16 unit.
-    const room = texts.reduce((n, t) => n + 3 * t.length, 0);
-    let at = this.exports.poezdka_text_area(room);
-    if (at === 0) throw new RangeError('the texts do not fit the memory of the page');
-    const memory = new Uint8Array(this.exports.memory.buffer);
-    return texts.map((t) => {
-      const { written } = this.encoder.encodeInto(t, memory.subarray(at, at + 3 * t.length));
-      at += written;
-      return written;
-    });
-  }
-
-  decideKeystroke(key, tag, text, separator) {
-    const [size] = this.put([text]);
-    const at = this.exports.poezdka_decide_keystroke(key, tag, size, separator);
-    const view = new DataView(this.exports.memory.buffer);
-    return { key: view.getUint32(at, true), focus: view.getInt32(at + 4, true) };
-  }
-
-  calculateTrip(distance, price, consumption, returnTrip, separator) {
-    const sizes = this.put([distance, price, consumption]);
-    const at = this.exports.poezdka_calculate_trip(...sizes, returnTrip ? 1 : 0, separator);
-    const view = new DataView(this.exports.memory.buffer);
-    const text = (offset, size) =>
-      this.decoder.decode(new Uint8Array(this.exports.memory.buffer, at + offset, size));
-    return {
-      outcome: view.getInt32(at, true),
-      focus: view.getInt32(at + 4, true),
-      cost: text(16, view.getUint32(at + 8, true)),
-      fuel: text(16 + 128, view.getUint32(at + 12, true)),
-    };
-  }
-
-  zeroTerminated(at) {
-    const memory = new Uint8Array(this.exports.memory.buffer);
-    let end = at;
-    while (memory[end] !== 0) end += 1;
-    return this.decoder.decode(memory.subarray(at, end));
-  }
-}
-
 const byId = (id) => document.getElementById(id);
 const core = new Core(
   Uint8Array.from(atob(byId('Core').textContent.trim()), (c) => c.charCodeAt(0)));
