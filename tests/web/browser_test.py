@@ -252,17 +252,19 @@ class Page(unittest.TestCase):
         rows = subprocess.run([ARGS.trip_rows, "--trip-rows"], capture_output=True, text=True,
                               check=True).stdout.splitlines()
         self.assertGreater(len(rows), 10)
-        self.open("ru-RU")
-        for line in rows:
-            distance, price, consumption, ticked, cost, fuel = line.split("\t")
-            with self.subTest(row=line):
-                self.fill(distance, price, consumption, ticked == "1")
-                self.assertEqual([self.value(f"Edit{k}") for k in (1, 2, 3)],
-                                 [distance, price, consumption])
-                self.keys(Keys.ENTER)
-                self.assertFalse(self.dialog_open("Notice"))
-                self.assertEqual(self.text("Label4"), cost)
-                self.assertEqual(self.text("Label5"), fuel)
+        # The rows are written with ","; under en-US every "," stands for ".".
+        for language, separator in (("ru-RU", ","), ("en-US", ".")):
+            self.open(language)
+            for line in rows:
+                distance, price, consumption, ticked, cost, fuel = line.replace(",", separator).split("\t")
+                with self.subTest(language=language, row=line):
+                    self.fill(distance, price, consumption, ticked == "1")
+                    self.assertEqual([self.value(f"Edit{k}") for k in (1, 2, 3)],
+                                     [distance, price, consumption])
+                    self.keys(Keys.ENTER)
+                    self.assertFalse(self.dialog_open("Notice"))
+                    self.assertEqual(self.text("Label4"), cost)
+                    self.assertEqual(self.text("Label5"), fuel)
 
     # --- the notice, the focus choice, the overflow report -----------------------------------------
     def test_notice_and_focus_choice(self):
