@@ -1,7 +1,7 @@
 #include "calc/trip.h"
 
-#include "calc/extended.h"
 #include "calc/number_text.h"
+#include "extended.h"
 
 namespace calc {
 
