@@ -348,6 +348,33 @@ class Page(unittest.TestCase):
         start, end, _ = self.selection("Edit1")
         self.assertEqual(start, end, "a left click selects nothing")
 
+    def test_enter_held_down_and_right_click(self):
+        self.open("ru-RU")
+        self.keys("120", Keys.TAB, "45,5", Keys.TAB, "8")
+        self.el("Edit1").click()
+        # Enter held: each automatic repeat moves one step; on the button each one presses it.
+        enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
+                 "nativeVirtualKeyCode": 13, "text": "\r", "unmodifiedText": "\r"}
+        steps = ["Edit2", "Edit3", "Button1"]
+        for k, expected in enumerate(steps):
+            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                        {"type": "keyDown", "autoRepeat": k > 0, **enter})
+            self.assertEqual(self.focused(), expected)
+        self.assertEqual(self.text("Label4"), "")
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                    {"type": "keyDown", "autoRepeat": True, **enter})
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
+        self.js("document.getElementById('Label4').textContent = ''")
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                    {"type": "keyDown", "autoRepeat": True, **enter})
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", **enter})
+        # A right-button click enters the field with its whole text selected.
+        ActionChains(self.driver).context_click(self.el("Edit2")).perform()
+        self.assertEqual(self.focused(), "Edit2")
+        self.assertEqual(self.selection("Edit2"), [0, 4, 4])
+        self.keys(Keys.ESCAPE)
+
     def test_button_enter_space_and_modifiers(self):
         self.open("ru-RU")
         self.fill("120", "45,5", "8", False)
