@@ -285,8 +285,11 @@ class Page(unittest.TestCase):
                 self.assertEqual(self.text("NoticeText"), "Ошибка")
                 self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
                 # The window takes no input while the notice is open.
-                self.assertTrue(self.js("return document.getElementById('Form1').matches(':modal *') ||"
-                                        " !document.getElementById('Form1').contains(document.activeElement)"))
+                before = [self.value(f"Edit{k}") for k in (1, 2, 3)]
+                self.keys("5", Keys.TAB, "5")
+                self.assertTrue(self.dialog_open("Notice"))
+                self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+                self.assertEqual([self.value(f"Edit{k}") for k in (1, 2, 3)], before)
                 if close is None:
                     self.driver.find_element(By.CSS_SELECTOR, "#Notice .ok").click()
                 else:
