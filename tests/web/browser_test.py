@@ -450,10 +450,18 @@ class Page(unittest.TestCase):
             self.assertGreaterEqual(extent[0], 497)
             self.assertGreaterEqual(extent[1], 177)
             self.assertLess(extent[2], 300 + 1)
-            self.keys(Keys.TAB)  # Edit2, right of the visible area
-            visible = self.js("const r = document.getElementById('Edit2').getBoundingClientRect();"
-                              "return r.left >= 0 && r.right <= document.scrollingElement.clientWidth")
-            self.assertTrue(visible, "the focused field is scrolled into view")
+            width, height = extent[2], extent[3]
+            scroll = lambda: self.js("return [scrollX, scrollY]")
+            # Edit2 (424..497) lies right of the visible area: its right edge meets the border.
+            self.keys(Keys.TAB)
+            self.assertEqual(scroll(), [497 - width, 0])
+            # Edit1 (136..209) now lies left of it: its left edge meets the left border.
+            self.chord(Keys.SHIFT, Keys.TAB)
+            self.assertEqual(scroll(), [136, 0])
+            # Button1 (392..467, 144..169): right and bottom edges meet the borders.
+            self.chord(Keys.SHIFT, Keys.TAB)
+            self.assertEqual(self.focused(), "Button1")
+            self.assertEqual(scroll(), [467 - width, 169 - height])
         finally:
             d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 

@@ -57,10 +57,31 @@ document.addEventListener('mouseup', () => {
   leftPress = null;
 });
 
+// The focus operation; the page then scrolls the control into view by the window's rule.
 function focusControl(code) {
   const control = controls[code];
-  if (control) control.focus();
+  if (control) control.focus({ preventScroll: true });
 }
+
+// A control left of (above) the visible area is scrolled so that its left (top) edge meets the
+// left (top) border; otherwise one beyond it so that its right (bottom) edge meets the right
+// (bottom) border, or its left (top) edge the left (top) border when it is wider (higher) than
+// the visible area.
+function scrollIntoView(control) {
+  const r = control.getBoundingClientRect();
+  const { clientWidth: width, clientHeight: height } = document.scrollingElement;
+  const along = (start, end, size) => {
+    if (start < 0) return start;
+    if (end > size) return end - start > size ? start : end - size;
+    return 0;
+  };
+  const dx = along(r.left, r.right, width);
+  const dy = along(r.top, r.bottom, height);
+  if (dx !== 0 || dy !== 0) window.scrollBy(dx, dy);
+}
+document.addEventListener('focusin', (e) => {
+  if (tabOrder.includes(e.target)) scrollIntoView(e.target);
+});
 
 // One character through the keystroke decision, then into the field as typed.
 function typeCharacter(edit, character) {
@@ -154,7 +175,7 @@ function step(from, by) {
   const at = tabOrder.indexOf(from);
   const next = at < 0 ? (by > 0 ? 0 : tabOrder.length - 1)
     : (at + by + tabOrder.length) % tabOrder.length;
-  tabOrder[next].focus();
+  tabOrder[next].focus({ preventScroll: true });
 }
 document.addEventListener('keydown', (e) => {
   if (notice.open || errorReport.open) {
@@ -203,7 +224,7 @@ function reportError(message) {
   byId('ErrorReportText').textContent = message + (message && last > 46 ? '.' : '');
   showModal(errorReport, () => {
     returning = back;
-    back?.focus();
+    back?.focus({ preventScroll: true });
     returning = null;
   });
 }
@@ -233,5 +254,5 @@ button.addEventListener('click', () => {
   button1Click();
 });
 
-edits[0].focus();
+edits[0].focus({ preventScroll: true });
 document.documentElement.dataset.ready = 'true';
