@@ -84,7 +84,9 @@ def main() -> int:
 
     node = shutil.which("node") or "/usr/bin/node"
     press = subprocess.run([node, HERE / "press_bench.mjs", wasm], capture_output=True, text=True, check=True)
-    print("press: " + press.stdout.strip().replace("\n", "\n       ") + " (target <= 5 µs)")
+    print("press (target <= 5 µs for one press):")
+    for line in press.stdout.strip().splitlines():
+        print(f"  {line}")
     return 0
 
 
