@@ -1,8 +1,31 @@
 # Parts of the build that need packages a user who only builds and runs the program does not
-# have. AUTO (the default) builds such a part when its packages are found and says which; ON
-# insists and stops the configure when they are missing; OFF leaves it out.
+# have. AUTO (the default) builds such a part when what it needs is found and says which; ON
+# insists and stops the configure when something is missing; OFF leaves it out.
 #   poezdka_auto_option(POEZDKA_TESTS "the tests" "libgtest-dev libgmock-dev" GTest)
-# After the call the variable is ON or OFF in the calling scope.
+# Each need is a CMake package (GTest), a program (program:woff2_compress) or a file
+# (file:/usr/lib/wasm32-wasi/libc.a). After the call the variable is ON or OFF in the calling
+# scope.
+function(poezdka_need_found need out)
+  if(need MATCHES "^program:(.+)$")
+    string(MAKE_C_IDENTIFIER "POEZDKA_PROGRAM_${CMAKE_MATCH_1}" var)
+    find_program(${var} ${CMAKE_MATCH_1})
+    set(found ${${var}})
+  elseif(need MATCHES "^file:(.+)$")
+    set(found OFF)
+    if(EXISTS "${CMAKE_MATCH_1}")
+      set(found ON)
+    endif()
+  else()
+    find_package(${need} QUIET)
+    set(found ${${need}_FOUND})
+  endif()
+  if(found)
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(poezdka_auto_option name what packages)
   set(${name} AUTO CACHE STRING "Build ${what}: AUTO (when ${packages} are installed), ON or OFF")
   set_property(CACHE ${name} PROPERTY STRINGS AUTO ON OFF)
@@ -10,10 +33,11 @@ function(poezdka_auto_option name what packages)
   string(TOUPPER "${value}" value)
   if(value STREQUAL "AUTO")
     set(missing "")
-    foreach(package IN LISTS ARGN)
-      find_package(${package} QUIET)
-      if(NOT ${package}_FOUND)
-        list(APPEND missing ${package})
+    foreach(need IN LISTS ARGN)
+      poezdka_need_found(${need} found)
+      if(NOT found)
+        string(REGEX REPLACE "^(program|file):" "" need "${need}")
+        list(APPEND missing ${need})
       endif()
     endforeach()
     if(missing)
@@ -26,10 +50,11 @@ function(poezdka_auto_option name what packages)
       set(${name} ON PARENT_SCOPE)
     endif()
   elseif(value)
-    foreach(package IN LISTS ARGN)
-      find_package(${package} QUIET)
-      if(NOT ${package}_FOUND)
-        message(FATAL_ERROR "${name}=ON but ${package} is not found: install ${packages} "
+    foreach(need IN LISTS ARGN)
+      poezdka_need_found(${need} found)
+      if(NOT found)
+        string(REGEX REPLACE "^(program|file):" "" need "${need}")
+        message(FATAL_ERROR "${name}=ON but ${need} is not found: install ${packages} "
                             "(scripts/setup does), or configure with ${name}=AUTO or OFF")
       endif()
     endforeach()

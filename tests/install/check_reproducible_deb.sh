@@ -34,11 +34,12 @@ done
 echo "== second build in $tmp/build, without GoogleTest and Google Benchmark"
 env -u SOURCE_DATE_EPOCH cmake -S "$tmp/source" -B "$tmp/build" -G "$(cache CMAKE_GENERATOR)" \
   "${settings[@]}" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-  -DPOEZDKA_FUZZ=OFF >"$tmp/configure.log" 2>&1 || { cat "$tmp/configure.log"; fail "configure"; }
+  -DPOEZDKA_FUZZ=OFF -DPOEZDKA_WEB=OFF >"$tmp/configure.log" 2>&1 ||
+  { cat "$tmp/configure.log"; fail "configure"; }
 grep -F -e '-- poezdka: the tests are OFF: GTest not found' \
   -e '-- poezdka: the benchmarks are OFF: benchmark not found' "$tmp/configure.log" ||
   { cat "$tmp/configure.log"; fail "the configure does not say that tests and benchmarks are off"; }
-[ "$(grep -c 'poezdka: the .* are OFF' "$tmp/configure.log")" = 2 ] ||
+[ "$(grep -c 'poezdka: the .* are OFF: .* not found' "$tmp/configure.log")" = 2 ] ||
   { cat "$tmp/configure.log"; fail "tests or benchmarks not reported off"; }
 env -u SOURCE_DATE_EPOCH cmake --build "$tmp/build" -j 4 >"$tmp/build.log" 2>&1 ||
   { cat "$tmp/build.log"; fail "build"; }
