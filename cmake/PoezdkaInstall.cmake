@@ -59,6 +59,15 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POEZDKA_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build packages for its target: the Debian architecture of the target's multiarch
+# triplet (aarch64-linux-gnu: arm64). A native build leaves it to cpack (the machine's own).
+set(POEZDKA_PACKAGE_ARCHITECTURE "")
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE POEZDKA_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${POEZDKA_PACKAGE_ARCHITECTURE})
+endif()
 # Added to what dpkg-shlibdeps finds for the binary.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

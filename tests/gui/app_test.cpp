@@ -81,6 +81,11 @@ void AppTest::realBinaryEndsWithZeroOnSignal_data() {
 }
 
 void AppTest::realBinaryEndsWithZeroOnSignal() {
+#ifdef POEZDKA_BINARY_EMULATED
+    // An emulator such as qemu-user catches every signal itself to pass it on, so its SigCgt mask
+    // cannot tell when the program's handler is in place; the in-process rows above still run.
+    QSKIP("the program runs under an emulator, which hides its signal handlers");
+#endif
     QFETCH(int, signalNumber);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -3,11 +3,14 @@
 # them and runs lintian on it, installs it into a throw-away root with `dpkg --root` and removes it again, and asks apt
 # (simulation only) whether its dependencies can be met on this machine. Nothing is installed
 # on the system itself.
-#   check_deb.sh BUILD_DIR VERSION WINDOW_FONT_PROBE
+#   check_deb.sh BUILD_DIR VERSION WINDOW_FONT_PROBE [ARCHITECTURE]
+# ARCHITECTURE is the package's Debian architecture, this machine's when not given (a cross build
+# gives its target's, arm64).
 set -euo pipefail
 build=$1
 version=$2
 probe=$3
+arch=${4:-$(dpkg --print-architecture)}
 font=$(sed -n 's/^POEZDKA_FONT_PACKAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$font" ] || { echo "FAIL: POEZDKA_FONT_PACKAGE is not set in $build/CMakeCache.txt"; exit 1; }
 here=$(dirname "$0")
@@ -21,7 +24,6 @@ fail() {
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
   { cat "$tmp/cpack.log"; fail "cpack -G DEB"; }
-arch=$(dpkg --print-architecture)
 deb=$tmp/out/poezdka_${version}_$arch.deb
 [ -f "$deb" ] || { ls "$tmp/out"; fail "no $deb"; }
 
@@ -87,6 +89,7 @@ if [ "$(id -u)" -eq 0 ]; then
   root=$tmp/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
   touch "$root/var/lib/dpkg/status"
+  [ "$arch" = "$(dpkg --print-architecture)" ] || dpkg --root="$root" --add-architecture "$arch"
   # The throw-away root has no libraries, so dependencies are not checked there (apt does below).
   dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" >"$tmp/dpkg.log" 2>&1 ||
     { cat "$tmp/dpkg.log"; fail "dpkg --root -i"; }
@@ -110,5 +113,5 @@ echo "== apt-get install --simulate ./$(basename "$deb")"
 apt-get install --simulate --no-install-recommends -o Debug::NoLocking=true "$deb" >"$tmp/apt.log" 2>&1 ||
   { cat "$tmp/apt.log"; fail "apt cannot meet the dependencies"; }
 grep -E '^(Inst|Conf) ' "$tmp/apt.log" || true
-grep -q '^Inst poezdka ' "$tmp/apt.log" || { cat "$tmp/apt.log"; fail "apt would not install poezdka"; }
+grep -Eq "^Inst poezdka(:$arch)? " "$tmp/apt.log" || { cat "$tmp/apt.log"; fail "apt would not install poezdka"; }
 echo "package as expected"
