@@ -4,7 +4,7 @@
 # (moc, rcc, uic) are the build machine's own. Programs run under qemu-aarch64 (qemu-user),
 # which finds the arm64 loader and libraries where multiarch puts them. GoogleTest is built for
 # the target from its sources (see aarch64/FindGTest.cmake). Used by the arm64 preset and
-# scripts/test-aarch64.
+# scripts/test-arm64.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
