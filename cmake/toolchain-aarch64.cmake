@@ -26,6 +26,8 @@ set(QT_HOST_PATH /usr CACHE PATH "Prefix of the build machine's Qt")
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${host_multiarch}/cmake
     CACHE PATH "CMake packages of the build machine's Qt")
 
-# "-L /": the loader /lib/ld-linux-aarch64.so.1 and the libraries at their multiarch paths.
+# "-L /": the multiarch loader /lib/ld-linux-aarch64.so.1 and the libraries at their multiarch
+# paths. Not the cross toolchain's /usr/aarch64-linux-gnu: its loader is another build of glibc,
+# and with the multiarch libraries it hangs in the first pthread_create.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
 list(APPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}/aarch64")

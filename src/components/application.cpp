@@ -21,7 +21,6 @@
 #include <csignal>
 
 #include "components/form.h"
-#include "components/handler.h"
 
 namespace components {
 
@@ -165,15 +164,6 @@ void Application::reportException(const std::exception_ptr& exception) {
     MessageBox report(QMessageBox::Critical, title_, reportText(message), owner, false);
     report.exec();
     if (owner) owner->activateWindow();
-}
-
-bool Application::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        reportCurrentException();
-        return false;
-    }
 }
 
 void Application::watchTerminationSignals() {

@@ -31,6 +31,7 @@ class AppTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { guitest::resetLocale(); }
     void closingTheWindowEndsWithZero();
     void signalEndsTheLoopWithZero_data();
     void signalEndsTheLoopWithZero();
