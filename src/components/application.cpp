@@ -44,6 +44,8 @@ class MessageBox : public QMessageBox {
 public:
     MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner, bool centred)
         : QMessageBox(icon, title, text, QMessageBox::Ok, owner), centred_(centred) {
+        // The owner's font, scaled to the screen as the owner is.
+        if (owner != nullptr) setFont(owner->window()->font());
         button(QMessageBox::Ok)->setIcon(QIcon());
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
@@ -71,6 +73,16 @@ private:
     bool centred_;
 };
 
+// Qt would otherwise magnify the whole window by the ratio of the desktop's resolution to 96
+// dots per inch, and report 96 to the form; the form scales its layout to the resolution itself.
+// Read by Qt once, while the application object is made; a value the user has set is kept.
+int& withToolkitScalingOff(int& argc) {
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
+    return argc;
+}
+
 QWidget* ownerWindow() {
     if (QWidget* active = QApplication::activeWindow()) return active;
     Application* application = Application::instance();
@@ -84,7 +96,7 @@ QString applicationTitle() {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv) : QApplication(withToolkitScalingOff(argc), argv) {
     decimalSeparator_ = readDecimalSeparator();
 }
 
