@@ -22,6 +22,7 @@
 
 #include "components/form.h"
 #include "components/handler.h"
+#include "platform_start.h"
 
 namespace components {
 
@@ -85,7 +86,9 @@ QString applicationTitle() {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv)
+    : QApplication(PlatformStart::watch(argc, argv), argv) {
+    PlatformStart::started();
     decimalSeparator_ = readDecimalSeparator();
 }
 
