@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QWindow>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "components/edit.h"
 #include "components/label.h"
@@ -68,6 +70,7 @@ Form::Form(QWidget* parent)
     scrollArea_->setWidget(client_);
     client_->setObjectName(QStringLiteral("client"));
     client_->installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(&frameWatch_);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != nullptr && now != lastFocus_ && client_->isAncestorOf(now)) {
             lastFocus_ = now;
@@ -76,7 +79,9 @@ Form::Form(QWidget* parent)
     });
 }
 
-Form::~Form() = default;
+Form::~Form() {
+    QCoreApplication::instance()->removeNativeEventFilter(&frameWatch_);
+}
 
 int Form::textHeight(const QFont& font) {
     return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
@@ -165,14 +170,44 @@ void Form::scrollIntoView(QWidget* control) {
 }
 
 void Form::correctFrame() {
-    if (frameCorrected_ || !isVisible() || windowHandle() == nullptr) return;
+    if (frameSettled_ || !isVisible() || windowHandle() == nullptr) return;
+    // A window started maximised or minimised gets its designed frame when first restored.
+    if (isMaximized() || isMinimized() || isFullScreen()) return;
     const QMargins margins = windowHandle()->frameMargins();
     if (margins.isNull()) return;
+    if (frameCorrected_) {
+        if (margins == correctedMargins_) return;
+        // The window manager has changed its frame since (a maximised window's frame is thinner,
+        // and the new one may be announced only after the restore): correct again, unless the
+        // user has resized the window in between.
+        if (size() != correctedSize_) {
+            frameSettled_ = true;
+            return;
+        }
+    }
     frameCorrected_ = true;
-    if (isMaximized() || isMinimized() || isFullScreen()) return;
-    resize(designedFrame_.width() - margins.left() - margins.right(),
-           designedFrame_.height() - margins.top() - margins.bottom());
+    correctedMargins_ = margins;
+    correctedSize_ = QSize(designedFrame_.width() - margins.left() - margins.right(),
+                           designedFrame_.height() - margins.top() - margins.bottom());
+    resize(correctedSize_);
     if (frameGeometry().topLeft() != designedFrame_.topLeft()) move(designedFrame_.topLeft());
+}
+
+bool Form::FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // X11 PropertyNotify (code 28): byte 0 the code, bytes 4 to 7 the window. The window
+    // manager announces a new frame in a property of the window (_NET_FRAME_EXTENTS); Qt
+    // re-reads the frame once it has seen that event, hence the queued check.
+    constexpr std::uint8_t propertyNotify = 28;
+    if (eventType != "xcb_generic_event_t" || form_->windowHandle() == nullptr) return false;
+    const auto* bytes = static_cast<const unsigned char*>(message);
+    if ((bytes[0] & 0x7f) != propertyNotify) return false;
+    std::uint32_t window = 0;
+    std::memcpy(&window, bytes + 4, sizeof window);
+    if (window == form_->windowHandle()->winId()) {
+        QMetaObject::invokeMethod(
+            form_, [form = form_] { form->correctFrame(); }, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 bool Form::event(QEvent* event) {
@@ -185,6 +220,7 @@ bool Form::event(QEvent* event) {
         case QEvent::WindowActivate:
         case QEvent::UpdateRequest:
         case QEvent::Paint:
+        case QEvent::WindowStateChange:
             correctFrame();
             break;
         default:
