@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
@@ -16,6 +17,7 @@
 #include <QShowEvent>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QTranslator>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -46,6 +48,8 @@ class MessageBox : public QMessageBox {
 public:
     MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner, bool centred)
         : QMessageBox(icon, title, text, QMessageBox::Ok, owner), centred_(centred) {
+        // "OK" in every language, as the program's own texts are not translated either.
+        button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
         button(QMessageBox::Ok)->setIcon(QIcon());
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
@@ -89,7 +93,18 @@ QString applicationTitle() {
 Application::Application(int& argc, char** argv)
     : QApplication(PlatformStart::watch(argc, argv), argv) {
     PlatformStart::started();
+    loadToolkitTranslations();
     decimalSeparator_ = readDecimalSeparator();
+}
+
+void Application::loadToolkitTranslations() {
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(translator);
+    } else {
+        delete translator;
+    }
 }
 
 Application::~Application() {
