@@ -3,7 +3,7 @@
 
 For each length, in a private Xvfb + openbox session under the Russian locale and with no
 accessibility bus (as most desktops run), the real calculator is started, a text of that
-length ("120," and zeros) is pasted into Edit1 with Ctrl+V from clipboard_owner, and then:
+length (zeros, then "120") is pasted into Edit1 with Ctrl+V from clipboard_owner, and then:
   - paste: processor time and wall time until the program is idle again;
   - idle:  processor time over the next 10 s (the caret blinks), in % of one core;
   - memory: resident set after the paste, and its growth over the size of the text itself
