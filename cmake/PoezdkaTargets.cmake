@@ -19,3 +19,23 @@ function(poezdka_add_test)
   set_tests_properties(${T_NAME} PROPERTIES WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
                                             LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}")
 endfunction()
+
+# Registers one Python test that runs the real binary in a private X session; the drivers'
+# shared home tests/support is on its module path (harness.py there starts the session and
+# reports; exit code 77 is a skip):
+#   poezdka_add_session_test(NAME e2e_road SCRIPT road_e2e.py ARGS --binary ... LABELS e2e)
+function(poezdka_add_session_test)
+  cmake_parse_arguments(T "" "NAME;SCRIPT;TIMEOUT" "ARGS;LABELS" ${ARGN})
+  # Debian's own interpreter: python3-pyatspi is installed for it, not for a python3 earlier
+  # on PATH.
+  find_program(POEZDKA_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 180)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${POEZDKA_SYSTEM_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/${T_SCRIPT}
+                                  ${T_ARGS})
+  set_tests_properties(
+    ${T_NAME}
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77
+               ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support;PYTHONPYCACHEPREFIX=${PROJECT_BINARY_DIR}/pycache")
+endfunction()

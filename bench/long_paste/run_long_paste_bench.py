@@ -23,8 +23,9 @@ import sys
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from xsession import XSession, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from checks import wait_until  # noqa: E402
+from xsession import XSession  # noqa: E402
 
 TICK = os.sysconf("SC_CLK_TCK")
 MIB = 1 << 20

@@ -52,7 +52,7 @@ for _ in $(seq 150); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 display=:$(head -n1 "$tmp/display")
 run_env+=(DISPLAY="$display")
 
-"${run_env[@]}" openbox --sm-disable --config-file tests/e2e/openbox-rc.xml >"$tmp/openbox.log" 2>&1 &
+"${run_env[@]}" openbox --sm-disable --config-file tests/support/openbox-rc.xml >"$tmp/openbox.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 150); do
   "${run_env[@]}" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

@@ -1,4 +1,4 @@
-#include "calc/extended_soft.h"
+#include "extended_soft.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "calc/extended_bits.h"
+#include "extended_bits.h"
 
 namespace calc::detail {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "calc/extended.h"
+#include "extended.h"
 #include "powers_of_ten.h"
 
 namespace calc::detail {

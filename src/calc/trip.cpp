@@ -1,8 +1,8 @@
 #include "calc/trip.h"
 
 #include "calc/exceptions.h"
-#include "calc/extended.h"
 #include "calc/number_text.h"
+#include "extended.h"
 
 namespace calc {
 

@@ -23,7 +23,6 @@
 #include <csignal>
 
 #include "components/form.h"
-#include "components/handler.h"
 #include "platform_start.h"
 
 namespace components {
@@ -183,15 +182,6 @@ void Application::reportException(const std::exception_ptr& exception) {
     MessageBox report(QMessageBox::Critical, title_, reportText(message), owner, false);
     report.exec();
     if (owner) owner->activateWindow();
-}
-
-bool Application::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        reportCurrentException();
-        return false;
-    }
 }
 
 void Application::watchTerminationSignals() {

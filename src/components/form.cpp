@@ -4,7 +4,6 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QScrollArea>
@@ -87,14 +86,6 @@ int Form::textHeight(const QFont& font) {
     return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
 }
 
-QString Form::substituteFamily(const QString& family) {
-    if (family.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) == 0 &&
-        !QFontDatabase::hasFamily(family)) {
-        return QStringLiteral("Liberation Sans");
-    }
-    return family;
-}
-
 void Form::setDesignedFont(const QString& family, int pixelHeight) {
     // Set before the controls exist, so that each measures itself once, in this font.
     // A screen other than 96 pixels per inch scales the designed font, unless it is the size a
@@ -105,7 +96,7 @@ void Form::setDesignedFont(const QString& family, int pixelHeight) {
         pixels = static_cast<int>(
             std::lround(static_cast<double>(pixels) * dpi / designedPixelsPerInch));
     }
-    QFont windowFont(substituteFamily(family));
+    QFont windowFont(family);
     windowFont.setStyleHint(QFont::SansSerif);
     windowFont.setPixelSize(pixels);
     setFont(windowFont);
@@ -236,11 +227,9 @@ void Form::resizeEvent(QResizeEvent* event) {
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_) {
-        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+        if (event->type() == QEvent::ChildAdded) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
-            if (child->isWidgetType() && event->type() == QEvent::ChildAdded) {
-                child->installEventFilter(this);
-            }
+            if (child->isWidgetType()) child->installEventFilter(this);
         }
     } else if (watched->parent() == client_) {
         switch (event->type()) {

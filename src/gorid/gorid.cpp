@@ -1,5 +1,6 @@
 #include "gorid/gorid.h"
 
+#include <QFontDatabase>
 #include <functional>
 #include <string>
 #include <variant>
@@ -13,6 +14,13 @@ namespace gorid {
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The window's designed font, "MS Sans Serif", where the system has it; elsewhere Liberation
+// Sans, whose "0" is as high at the designed 11 pixels, so the layout keeps its designed pixels.
+QString windowFontFamily() {
+    const QString designed = QStringLiteral("MS Sans Serif");
+    return QFontDatabase::hasFamily(designed) ? designed : QStringLiteral("Liberation Sans");
+}
 
 QWidget* controlOf(const TForm1& form, calc::Control control) {
     switch (control) {
@@ -42,7 +50,7 @@ TForm1::TForm1(QWidget* parent) : components::Form(parent) {
     setWindowIcon(components::Application::pngIcon(
         {QStringLiteral(":/icons/poezdka-32.png"), QStringLiteral(":/icons/poezdka-16.png")}));
     setDesignedFrame({302, 124, 537, 238});
-    setDesignedFont(QStringLiteral("MS Sans Serif"), 11);
+    setDesignedFont(windowFontFamily(), 11);
 
     Label1 = create<Label>("Label1", {48, 24, 80, 13});
     Label1->setCaption(QStringLiteral("Расстояние, км"));
@@ -104,7 +112,8 @@ void TForm1::Button1Click(QObject*) {
         return;
     }
     components::showMessage(QStringLiteral("Ошибка"));
-    controlOf(*this, std::get<calc::TripRejection>(outcome).focus)->setFocus();
+    if (QWidget* target = controlOf(*this, std::get<calc::TripRejection>(outcome).focus))
+        target->setFocus();
 }
 
 }  // namespace gorid

@@ -8,23 +8,19 @@ their captions with their roles and states, no keyboard shortcut on any control,
 labels by their new texts after a press, with the name-change events a screen reader is told
 of, and the notice "Ошибка" with its button when a field is empty.
 
-    atspi_screen_reader.py --binary build/release/src/app/poezdka
+    PYTHONPATH=tests/support tests/a11y/atspi_screen_reader.py \
+        --binary build/release/src/app/poezdka
 
 Exits 77 (skipped) where the machine cannot run an accessibility bus.
 """
 
 import argparse
 import os
-import shutil
-import signal
-import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
-from xsession import Failure, expect, missing_locale  # noqa: E402
+import harness
+from checks import Failure, SessionError, expect, wait_until
 
-SKIP = 77
 EDIT_NAMES = ["Расстояние, км", "Цена бензина (руб/литр)",
               "Потребление бензина (литров на 100 км )"]
 ROUND_TRIP = "туда и обратно"
@@ -35,49 +31,39 @@ FUEL = "расход топлива составит  19,2 л."
 COST_ONE_WAY = "Поездка в город обойдется в 436,8 руб."
 FUEL_ONE_WAY = "расход топлива составит  9,6 л."
 NOTICE = "Ошибка"
-
-
-def missing_tools():
-    """What this machine lacks for an accessibility bus, or None."""
-    for tool in ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xprop"):
-        if shutil.which(tool) is None:
-            return f"{tool} is not installed"
-    if not os.path.exists("/usr/share/dbus-1/services/org.a11y.Bus.service"):
-        return "at-spi2-core (the accessibility bus) is not installed"
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
-        return "python3-pyatspi is not installed"
-    return missing_locale()
+NEEDS = ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xprop",
+         "/usr/share/dbus-1/services/org.a11y.Bus.service",
+         "/usr/lib/python3/dist-packages/pyatspi")
 
 
 class Reader:
-    """The program as a screen reader sees it: the accessible tree and the events it is sent."""
+    """The program as a screen reader sees it: the accessible tree and the events it is sent.
+    Objects that vanish while they are read are gone (see accessible.py), never an error."""
 
-    def __init__(self, pid, wait_until):
-        import pyatspi
+    def __init__(self):
+        import accessible
         from gi.repository import GLib
 
-        self.pyatspi = pyatspi
+        self.tree = accessible
+        self.pyatspi = accessible.pyatspi
         self.context = GLib.MainContext.default()
-        self.wait_until = wait_until
         self.name_changes = []
-        pyatspi.Registry.registerEventListener(self._on_name_change,
-                                               "object:property-change:accessible-name")
-        desktop = pyatspi.Registry.getDesktop(0)
+        self.app = None
+        # Before the program starts: Qt asks the registry once, as it starts, which events
+        # have listeners, and only then follows new registrations; a listener registered
+        # in between would never be sent an event.
+        self.pyatspi.Registry.registerEventListener(self._on_name_change,
+                                                    "object:property-change:accessible-name")
 
-        def find_app():
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            return None
-
-        self.app = self.wait(find_app, "the program on the accessibility bus", 30)
+    def attach(self, pid):
+        """Finds the program `pid` on the bus."""
+        self.app = self.wait(lambda: self.tree.application(pid),
+                             "the program on the accessibility bus", 30)
 
     def _on_name_change(self, event):
         # Qt sends the changed object along; its name is read as a screen reader does, at once.
-        self.name_changes.append((event.source.getRoleName(), self.name(event.source)))
+        self.name_changes.append((self.tree.role_name(event.source),
+                                  self.tree.name(event.source)))
 
     def pump(self):
         while self.context.iteration(False):
@@ -88,51 +74,52 @@ class Reader:
             self.pump()
             return probe()
 
-        return self.wait_until(what, pumped, timeout, interval=0.1)
+        return wait_until(what, pumped, timeout, interval=0.1)
 
     def nodes(self, root=None, depth_limit=12):
         """root (the application by default) and everything below it, depth first."""
-        found = []
-
-        def walk(node, depth):
-            if node is None or depth > depth_limit:
-                return
-            found.append(node)
-            for i in range(node.childCount):
-                walk(node.getChildAtIndex(i), depth + 1)
-
-        walk(self.app if root is None else root, 0)
-        return found
+        return self.tree.walk(self.app if root is None else root, depth_limit)
 
     def by_role(self, role, nodes=None):
         return [n for n in (nodes if nodes is not None else self.nodes())
-                if n.getRole() == role]
+                if self.tree.role(n) == role]
 
-    @staticmethod
-    def name(node):
-        node.clear_cache()
-        return node.name
+    def name(self, node):
+        return self.tree.name(node)
 
     def has(self, node, state):
-        node.clear_cache()
-        return node.getState().contains(state)
+        return self.tree.has(node, state)
 
     def shortcuts(self, node):
         """The key bindings a screen reader would read out for the node's actions."""
-        try:
-            action = node.queryAction()
-        except NotImplementedError:
-            return []
-        return [action.getKeyBinding(i) for i in range(action.nActions)
-                if action.getKeyBinding(i)]
+        def bindings():
+            try:
+                action = node.queryAction()
+            except NotImplementedError:
+                return []
+            return [action.getKeyBinding(i) for i in range(action.nActions)
+                    if action.getKeyBinding(i)]
+
+        return self.tree.read(bindings, gone=[])
 
     def press(self, node, wanted=("press", "click")):
-        action = node.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        index = next((i for i, n in enumerate(names) if n.lower() in wanted), None)
-        if index is None:
-            raise Failure(f"{self.name(node)!r} has no {'/'.join(wanted)} action, only {names}")
-        action.doAction(index)
+        def do():
+            action = node.queryAction()
+            names = [action.getName(i) for i in range(action.nActions)]
+            index = next((i for i, n in enumerate(names) if n.lower() in wanted), None)
+            if index is None:
+                raise Failure(f"{self.name(node)!r} has no {'/'.join(wanted)} action, only "
+                              f"{names}")
+            action.doAction(index)
+            return True
+
+        if not self.tree.read(do, gone=False):
+            raise Failure(f"the control to press ({'/'.join(wanted)}) left the accessible tree")
+
+    def set_text(self, edit, text):
+        if not self.tree.read(lambda: edit.queryEditableText().setTextContents(text) or True,
+                              gone=False):
+            raise Failure(f"the field to receive {text!r} left the accessible tree")
 
 
 def read_window(reader):
@@ -145,10 +132,10 @@ def read_window(reader):
     edits = reader.by_role(pyatspi.ROLE_TEXT, controls)
     labels = reader.by_role(pyatspi.ROLE_LABEL, controls)
 
-    windows = [reader.app.getChildAtIndex(i) for i in range(reader.app.childCount)]
+    windows = reader.tree.children(reader.app)
     expect("top-level windows read by their titles", ["Поездка в город"],
            [reader.name(w) for w in windows])
-    expect("the window's role", ["frame"], [w.getRoleName() for w in windows])
+    expect("the window's role", ["frame"], [reader.tree.role_name(w) for w in windows])
 
     # Edit1 has the focus at start; the fields in tab order are Edit1, Edit2, Edit3.
     reader.wait(lambda: any(reader.has(e, pyatspi.STATE_FOCUSED) for e in edits),
@@ -161,9 +148,9 @@ def read_window(reader):
     expect("names of the three fields", sorted(EDIT_NAMES), sorted(by_name))
     for name in EDIT_NAMES:
         edit = by_name[name][0]
-        targets = [t for r in edit.getRelationSet()
-                   if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
-                   for t in (r.getTarget(i) for i in range(r.getNTargets()))]
+        targets = reader.tree.read(lambda e=edit: [
+            t for r in e.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+            for t in (r.getTarget(i) for i in range(r.getNTargets()))], gone=[])
         expect(f"label read for the field {name!r}", [name],
                [reader.name(t) for t in targets])
         expect(f"field {name!r} is editable", True, reader.has(edit, pyatspi.STATE_EDITABLE))
@@ -190,23 +177,23 @@ def notice_road(reader, edits, button):
     pyatspi = reader.pyatspi
     # A distance and a consumption but no price: the focus goes to the price field afterwards.
     edit2 = edits[EDIT_NAMES[1]][0]
-    edits[EDIT_NAMES[0]][0].queryEditableText().setTextContents("12")
-    edits[EDIT_NAMES[2]][0].queryEditableText().setTextContents("8")
+    reader.set_text(edits[EDIT_NAMES[0]][0], "12")
+    reader.set_text(edits[EDIT_NAMES[2]][0], "8")
     reader.press(button)
 
     def notice():
         for node in reader.nodes():
-            if node.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and \
+            if reader.tree.role(node) in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and \
                     reader.has(node, pyatspi.STATE_SHOWING):
                 return node
         return None
 
     dialog = reader.wait(notice, "the notice on the accessibility bus")
-    print(f"   (the notice's role: {dialog.getRoleName()}, name {reader.name(dialog)!r})")
+    print(f"   (the notice's role: {reader.tree.role_name(dialog)}, name {reader.name(dialog)!r})")
     inner = reader.nodes(dialog, depth_limit=6)
-    texts = [reader.name(n) for n in inner if n.getRole() == pyatspi.ROLE_LABEL]
+    texts = [reader.name(n) for n in inner if reader.tree.role(n) == pyatspi.ROLE_LABEL]
     expect("text of the notice", True, NOTICE in texts)
-    ok = [n for n in inner if n.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+    ok = [n for n in inner if reader.tree.role(n) == pyatspi.ROLE_PUSH_BUTTON]
     expect("button of the notice", ["OK"], [reader.name(n) for n in ok])
     reader.press(ok[0])
     reader.wait(lambda: notice() is None, "the notice to close")
@@ -218,7 +205,7 @@ def notice_road(reader, edits, button):
 def result_road(reader, edits, button, check_box, label4, label5):
     """Two presses, there and back and then one way: after each the labels are read anew."""
     for name, text in zip(EDIT_NAMES, ["120", "45,5", "8"]):
-        edits[name][0].queryEditableText().setTextContents(text)
+        reader.set_text(edits[name][0], text)
     for cost, fuel, what in ((COST, FUEL, "there and back"),
                              (COST_ONE_WAY, FUEL_ONE_WAY, "one way")):
         if what == "one way":
@@ -231,8 +218,11 @@ def result_road(reader, edits, button, check_box, label4, label5):
         reader.wait(lambda: reader.name(label5) == fuel, f"Label5 to read {fuel!r}")
         expect(f"Label4 after the press ({what})", cost, reader.name(label4))
         expect(f"Label5 after the press ({what})", fuel, reader.name(label5))
-        reader.wait(lambda: {("label", cost), ("label", fuel)} <= set(reader.name_changes),
-                    "the name-change events of Label4 and Label5")
+        try:
+            reader.wait(lambda: {("label", cost), ("label", fuel)} <= set(reader.name_changes),
+                        "the name-change events of Label4 and Label5")
+        except SessionError as error:
+            raise Failure(f"{error}; the events seen: {reader.name_changes}") from None
         print(f"ok: name-change events announced: {reader.name_changes}")
 
 
@@ -242,34 +232,15 @@ def main():
     parser.add_argument("--timeout", type=int, default=120, help="seconds for the whole run")
     args = parser.parse_args()
 
-    reason = missing_tools()
-    if reason:
-        print(f"SKIPPED: {reason}")
-        return SKIP
+    def body(session):
+        reader = Reader()
+        with session.program([os.path.abspath(args.binary)]) as program:
+            reader.attach(program.pid)
+            edits, button, check_box, label4, label5 = read_window(reader)
+            notice_road(reader, edits, button)
+            result_road(reader, edits, button, check_box, label4, label5)
 
-    from xsession import SessionError, XSession, wait_until
-
-    def on_signal(signum, _frame):
-        raise Failure(f"stopped by signal {signum}")
-
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGALRM, lambda *_: on_signal("SIGALRM (whole-run timeout)", None))
-    signal.alarm(args.timeout)
-    try:
-        with XSession() as session:
-            os.environ.update(session.env)
-            with session.program([os.path.abspath(args.binary)]) as program:
-                reader = Reader(program.pid, wait_until)
-                edits, button, check_box, label4, label5 = read_window(reader)
-                notice_road(reader, edits, button)
-                result_road(reader, edits, button, check_box, label4, label5)
-    except (Failure, SessionError, subprocess.TimeoutExpired) as error:
-        print(f"FAIL: {error}")
-        return 1
-    finally:
-        signal.alarm(0)
-    print("PASS")
-    return 0
+    return harness.run(body, timeout=args.timeout, skip_without=NEEDS)
 
 
 if __name__ == "__main__":

@@ -336,6 +336,10 @@ struct OtherSeparator {
     const char* name;
     char32_t separator;
     std::string_view utf8;
+
+    // GoogleTest prints a parameter in its test's description; without this it would print
+    // the struct's raw bytes, padding included.
+    friend void PrintTo(const OtherSeparator& p, std::ostream* out) { *out << p.name; }
 };
 
 class CorpusWithSeparator : public Corpus, public ::testing::WithParamInterface<OtherSeparator> {};

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "calc/extended_soft.h"
-#include "calc/extended_x87.h"
+#include "extended_soft.h"
+#include "extended_x87.h"
 #include "powers_of_ten.h"
 #include "soft_wide.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "calc/extended.h"
+#include "extended.h"
 #include "powers_of_ten.h"
 
 namespace {

@@ -235,39 +235,16 @@ TEST(TextToNumber, AcceptedTextsWithEachSeparator) {
 }
 
 const char* const kRejected[] = {
-    "",
-    " ",
-    "   ",
-    "+",
-    "-",
-    "- 1",
-    "E5",
-    "e5",
-    "1 000",
-    "1,2,3",
-    "12а",
-    "\t1",
-    "1\t",
-    "\u00A01",  // a no-break space is not a blank
-    "1\xC2\xA0",
-    "1E10000",
-    "1E4933",
-    "1E5000",
-    "1E4999",
-    "+-1",
-    "1e5x",
-    "1E+-5",
-    "1EE5",
-    "0x10",
-    "inf",
-    "nan",
-    "1e 5",
-    ",,",
-    "1..",
-    "٫",
-    "abc",
-    "1,5e+-",
-};
+    // Nothing but blanks or a sign.
+    "", " ", "   ", "+", "-", "- 1", "+-1",
+    // No digits before the exponent; blanks or separators inside the number.
+    "E5", "e5", "1 000", "1,2,3", "1e 5", ",,", "1..", "٫",
+    // Characters that are not blanks (tab, no-break space) or not part of a number.
+    "12а", "\t1", "1\t", "\u00A01", "1\xC2\xA0", "1e5x", "0x10", "inf", "nan", "abc",
+    // Broken exponents.
+    "1E+-5", "1EE5", "1,5e+-",
+    // Beyond the extended range.
+    "1E10000", "1E4933", "1E5000", "1E4999"};
 
 TEST(TextToNumber, RejectedTextsWithEachSeparator) {
     for (const SeparatorCase& sep : kSeparators) {

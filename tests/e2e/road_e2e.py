@@ -7,7 +7,7 @@ the window manager's focus), reads the fields and the two result labels back thr
 accessibility bus (AT-SPI), checks that the result was painted, keeps a screenshot, closes the
 window with Alt+F4 and checks the exit code.
 
-    road_e2e.py --binary build/release/src/app/poezdka --screenshot build/release/e2e-result.png
+    PYTHONPATH=tests/support tests/e2e/road_e2e.py --binary build/release/src/app/poezdka --screenshot build/release/e2e-result.png
 
 With --scale 2 the program runs with QT_SCALE_FACTOR=2; the frame is then reported, not
 checked (the window manager's frame is not scaled).
@@ -16,14 +16,12 @@ checked (the window manager's frame is not scaled).
 import argparse
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import (Failure, SessionError, XSession, expect, missing_locale,  # noqa: E402
-                      wait_until)
+import harness
+from checks import Failure, SessionError, expect, wait_until
 
 TITLE = "Поездка в город"
 OUTER_FRAME = (302, 124, 537, 238)
@@ -34,36 +32,32 @@ BUTTON = "Вычислить"
 ROUND_TRIP = "туда и обратно"
 
 
-def on_signal(signum, _frame):
-    raise Failure(f"stopped by signal {signum}")
-
-
 class Window:
-    """The program's top-level X window, seen from outside: title and geometry."""
+    """The program's top-level X window, seen from outside: title and geometry. A reading of
+    a window that is gone is None."""
 
     def __init__(self, session, pid):
         self.session = session
-        found = wait_until(
-            "the program's window to be mapped",
-            lambda: session.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid),
-                                 "--name", "."], check=False).split(),
-            30)
+        found = wait_until("the program's window to be mapped",
+                           lambda: session.visible_windows(pid), 30)
         if len(found) != 1:
             raise Failure(f"expected one visible window of the program, got {found}")
         self.id = found[0]
 
     def title(self):
-        out = self.session.run(["xprop", "-id", self.id, "_NET_WM_NAME"])
-        match = re.search(r'= "(.*)"$', out.strip())
-        return match.group(1) if match else out.strip()
+        out = self.session.property(self.id, "_NET_WM_NAME")
+        if out is None:
+            return None
+        match = re.search(r'= "(.*)"$', out)
+        return match.group(1) if match else out
 
     def geometry(self):
         """(outer frame (x, y, w, h), client (x, y, w, h), extents (l, r, t, b)) or None
-        while the window manager has not framed the window yet."""
-        info = self.session.run(["xwininfo", "-id", self.id])
-        ext = self.session.run(["xprop", "-id", self.id, "_NET_FRAME_EXTENTS"])
-        numbers = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", ext)
-        if not numbers:
+        while the window manager has not framed the window yet (or the window is gone)."""
+        info = self.session.query(["xwininfo", "-id", self.id])
+        ext = self.session.property(self.id, "_NET_FRAME_EXTENTS")
+        numbers = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", ext or "")
+        if info is None or not numbers:
             return None
 
         def field(label):
@@ -99,28 +93,18 @@ class Window:
                           f"readings {seen}")
 
     def active(self):
-        out = self.session.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False)
-        match = re.search(r"window id # (0x[0-9a-f]+)", out)
-        return match is not None and int(match.group(1), 16) == int(self.id)
+        return self.session.active_window() == int(self.id)
 
 
 class Controls:
     """The window's controls as the accessibility bus shows them."""
 
     def __init__(self, pid):
-        import pyatspi  # connects to the session's buses, so only after they are set up
+        import accessible  # connects to the session's buses, so only after they are set up
 
-        self.atspi = pyatspi
-        desktop = pyatspi.Registry.getDesktop(0)
-
-        def find_app():
-            for i in range(desktop.childCount):
-                app = desktop.getChildAtIndex(i)
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            return None
-
-        app = wait_until("the program on the accessibility bus", find_app, 30)
+        self.tree = accessible
+        app = wait_until("the program on the accessibility bus",
+                         lambda: accessible.application(pid), 30)
         by_role = wait_until("the ten controls on the accessibility bus",
                              lambda: self._collect(app), 30, interval=0.2)
         self.edits = sorted(by_role["text"], key=lambda a: self.extents(a)[1::-1])
@@ -132,17 +116,10 @@ class Controls:
 
     def _collect(self, app):
         by_role = {"text": [], "label": [], "push button": [], "check box": []}
-
-        def walk(node, depth):
-            if node is None or depth > 12:
-                return
-            role = node.getRoleName()
+        for node in self.tree.walk(app):
+            role = self.tree.role_name(node)
             if role in by_role:
                 by_role[role].append(node)
-            for i in range(node.childCount):
-                walk(node.getChildAtIndex(i), depth + 1)
-
-        walk(app, 0)
         counts = {role: len(nodes) for role, nodes in by_role.items()}
         return by_role if counts == {"text": 3, "label": 5, "push button": 1,
                                      "check box": 1} else None
@@ -155,23 +132,26 @@ class Controls:
         return matching[0]
 
     def name(self, node):
-        node.clear_cache()
-        return node.name
+        return self.tree.name(node)
 
     def text(self, edit):
-        return edit.queryText().getText(0, -1)
+        return self.tree.read(lambda: edit.queryText().getText(0, -1))
 
     def focused(self, node):
-        node.clear_cache()
-        return node.getState().contains(self.atspi.STATE_FOCUSED)
+        return self.tree.has(node, self.tree.pyatspi.STATE_FOCUSED)
 
     def checked(self, node):
-        node.clear_cache()
-        return node.getState().contains(self.atspi.STATE_CHECKED)
+        return self.tree.has(node, self.tree.pyatspi.STATE_CHECKED)
 
     def extents(self, node):
-        box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
-        return (box.x, box.y, box.width, box.height)
+        def box():
+            b = node.queryComponent().getExtents(self.tree.pyatspi.DESKTOP_COORDS)
+            return (b.x, b.y, b.width, b.height)
+
+        found = self.tree.read(box)
+        if found is None:
+            raise Failure(f"the control {self.name(node)!r} left the accessible tree")
+        return found
 
 
 def grab(session, box, path):
@@ -267,8 +247,7 @@ def road(session, program, args, scratch):
 
     # A notice or an error report would be a second window of the program.
     expect("the program's visible windows after the press", [window.id],
-           session.run(["xdotool", "search", "--onlyvisible", "--pid", str(program.pid),
-                        "--name", "."], check=False).split())
+           session.visible_windows(program.pid))
     outer = window.settled_geometry(None)[0]
     grab(session, outer, args.screenshot)
     print(f"ok: screenshot of the result in {args.screenshot}")
@@ -290,29 +269,13 @@ def main():
     parser.add_argument("--timeout", type=int, default=150, help="seconds for the whole run")
     args = parser.parse_args()
 
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGHUP, on_signal)
-    signal.signal(signal.SIGALRM, lambda *_: on_signal("SIGALRM (whole-run timeout)", None))
-    signal.alarm(args.timeout)
-
-    if (missing := missing_locale()) is not None:
-        print(f"FAIL: {missing}")
-        return 1
+    def body(session):
+        extra = {"QT_SCALE_FACTOR": str(args.scale)} if args.scale != 1 else {}
+        with session.program([os.path.abspath(args.binary)], **extra) as program:
+            road(session, program, args, session.tmp)
 
     size = (1280, 1024) if args.scale == 1 else (1920, 1080)
-    try:
-        with XSession(*size) as session:
-            os.environ.update(session.env)
-            extra = {"QT_SCALE_FACTOR": str(args.scale)} if args.scale != 1 else {}
-            with session.program([os.path.abspath(args.binary)], **extra) as program:
-                road(session, program, args, session.tmp)
-    except (Failure, SessionError, subprocess.TimeoutExpired) as error:
-        print(f"FAIL: {error}")
-        return 1
-    finally:
-        signal.alarm(0)
-    print("PASS")
-    return 0
+    return harness.run(body, timeout=args.timeout, size=size)
 
 
 if __name__ == "__main__":

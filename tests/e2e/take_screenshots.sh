@@ -12,7 +12,7 @@ build=${1:-build/release}
 out=$build/screenshots
 mkdir -p "$out"
 for scale in 1 2; do
-  timeout 300 /usr/bin/python3 tests/e2e/road_e2e.py --binary "$build/src/app/poezdka" \
+  PYTHONPATH=tests/support PYTHONDONTWRITEBYTECODE=1 timeout 300 /usr/bin/python3 tests/e2e/road_e2e.py --binary "$build/src/app/poezdka" \
     --scale "$scale" --initial-screenshot "$out/start-scale$scale.png" \
     --screenshot "$out/result-scale$scale.png" | grep -E '^(ok: (window title|outer frame|screenshot)|PASS|FAIL)'
 done

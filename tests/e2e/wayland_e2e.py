@@ -9,7 +9,8 @@ and reads the fields, the focus and the two result sentences back over AT-SPI, b
 overflow report and the notice "Ошибка" and closes each with Enter, checks where the focus
 goes afterwards, keeps a screenshot (grim) and closes the window with Alt+F4: exit code 0.
 
-    wayland_e2e.py --binary build/release/src/app/poezdka --screenshot build/release/wayland.png
+    PYTHONPATH=tests/support tests/e2e/wayland_e2e.py --binary build/release/src/app/poezdka \
+        --screenshot build/release/wayland.png
 """
 
 import argparse
@@ -19,11 +20,10 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road_e2e import COST, FUEL, HEADING, TITLE, Controls  # noqa: E402
-from waylandsession import WaylandSession  # noqa: E402
-from xsession import (RUSSIAN, Failure, SessionError, expect, missing_locale,  # noqa: E402
-                      wait_until)
+from checks import Failure, SessionError, expect, wait_until
+from road_e2e import COST, FUEL, HEADING, TITLE, Controls
+from waylandsession import WaylandSession
+from xsession import RUSSIAN, missing_locale
 
 APP_ID = "org.poezdka.Calculator"
 DESIGNED_SIZE = (537, 238)
@@ -35,29 +35,19 @@ def on_signal(signum, _frame):
 
 def box_texts(controls, app_pid):
     """The labels of the program's message boxes open now (dialogs and alerts on AT-SPI)."""
-    atspi = controls.atspi
-    desktop = atspi.Registry.getDesktop(0)
+    tree = controls.tree
+    app = tree.application(app_pid)
+    if app is None:
+        return []
     texts = []
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is None or app.get_process_id() != app_pid:
+    for window in tree.children(app):
+        if tree.role_name(window) not in ("dialog", "alert"):
             continue
-        for j in range(app.childCount):
-            window = app.getChildAtIndex(j)
-            if window is None or window.getRoleName() not in ("dialog", "alert"):
-                continue
-            if not window.getState().contains(atspi.STATE_SHOWING):
-                continue
-
-            def walk(node, depth):
-                if node is None or depth > 8:
-                    return
-                if node.getRoleName() == "label" and node.name:
-                    texts.append(node.name)
-                for k in range(node.childCount):
-                    walk(node.getChildAtIndex(k), depth + 1)
-
-            walk(window, 0)
+        if not tree.has(window, tree.pyatspi.STATE_SHOWING):
+            continue
+        for node in tree.walk(window, depth_limit=8):
+            if tree.role_name(node) == "label" and tree.name(node):
+                texts.append(tree.name(node))
     return texts
 
 

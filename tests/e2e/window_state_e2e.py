@@ -8,7 +8,7 @@ openbox's Unmaximize, or the taskbar's activation), checks that the first restor
 the designed outer frame, maximises and restores once more, and closes the window with Alt+F4
 (exit code 0).
 
-    window_state_e2e.py --binary build/release/src/app/poezdka
+    PYTHONPATH=tests/support tests/e2e/window_state_e2e.py --binary build/release/src/app/poezdka
 """
 
 import argparse
@@ -18,10 +18,9 @@ import signal
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from road_e2e import OUTER_FRAME, TITLE, Window  # noqa: E402
-from xsession import (HERE, Failure, SessionError, XSession, expect,  # noqa: E402
-                      missing_locale, wait_until)
+from checks import Failure, SessionError, expect, wait_until
+from road_e2e import OUTER_FRAME, TITLE, Window
+from xsession import HERE, XSession, missing_locale
 
 SCREEN = (1280, 1024)
 
@@ -59,10 +58,9 @@ class ManagedWindow(Window):
         def managed():
             found = session.run(["xdotool", "search", "--pid", str(pid), "--name", "."],
                                 check=False).split()
-            return [w for w in found if "WM_STATE(WM_STATE)" in
-                    session.run(["xprop", "-id", w, "WM_STATE"], check=False)
-                    and session.run(["xprop", "-id", w, "_NET_WM_NAME"],
-                                    check=False).strip().endswith(f'"{TITLE}"')]
+            return [w for w in found
+                    if "WM_STATE(WM_STATE)" in (session.property(w, "WM_STATE") or "")
+                    and (session.property(w, "_NET_WM_NAME") or "").endswith(f'"{TITLE}"')]
 
         found = wait_until("the window manager to manage the program's window", managed, 30)
         if len(found) != 1:
@@ -70,8 +68,8 @@ class ManagedWindow(Window):
         self.id = found[0]
 
     def states(self):
-        out = self.session.run(["xprop", "-id", self.id, "_NET_WM_STATE", "WM_STATE"],
-                               check=False)
+        out = "\n".join(self.session.property(self.id, name) or ""
+                        for name in ("_NET_WM_STATE", "WM_STATE"))
         names = set(re.findall(r"_NET_WM_STATE_([A-Z_]+)", out))
         if re.search(r"window state: Iconic", out):
             names.add("ICONIC")

@@ -32,6 +32,7 @@ class AppTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { guitest::resetLocale(); }
     void closingTheWindowEndsWithZero();
     void signalEndsTheLoopWithZero_data();
     void signalEndsTheLoopWithZero();

@@ -1,13 +1,15 @@
-// The component layer on its own, with handlers of the test's making: an exception from a
-// handler goes to the error report and the loop goes on; labels measure their text.
+// The component layer on its own, in a small form of the test's making with handlers of its
+// own: an exception from a handler goes to the error report and the loop goes on; labels
+// measure their text.
 #include <QApplication>
 #include <stdexcept>
 
+#include "component_test.h"
 #include "components/application.h"
 #include "components/button.h"
 #include "components/edit.h"
+#include "components/form.h"
 #include "components/label.h"
-#include "gui_test.h"
 
 using guitest::BoxCloser;
 
@@ -23,17 +25,32 @@ private slots:
 
 namespace {
 
+const QString kTitle = QStringLiteral("Проба компонентов");
+
+// A field and a button, the field focused first.
+class SmallForm : public components::Form {
+public:
+    SmallForm() {
+        setDesignedFrame({40, 30, 200, 100});
+        setDesignedFont(QStringLiteral("Liberation Sans"), 11);
+        edit = create<components::Edit>("Edit1", {10, 10, 100, 21});
+        button = create<components::Button>("Button1", {10, 40, 75, 25});
+        button->setText(QStringLiteral("Пуск"));
+        loaded({edit, button});
+    }
+
+    components::Edit* edit;
+    components::Button* button;
+};
+
 struct Window {
-    QWidget widget;
-    components::Edit* edit = new components::Edit(&widget);
-    components::Button* button = new components::Button(&widget);
+    SmallForm widget;
+    components::Edit* edit = widget.edit;
+    components::Button* button = widget.button;
     Window() {
-        edit->setGeometry(10, 10, 100, 21);
-        button->setGeometry(10, 40, 75, 25);
-        widget.resize(200, 100);
         widget.show();
         QVERIFY(QTest::qWaitForWindowActive(&widget));
-        edit->setFocus();
+        QCOMPARE(QApplication::focusWidget(), edit);
     }
 };
 
@@ -49,7 +66,7 @@ void ComponentsTest::keyPressHandlerFailureReportedAndNothingTyped() {
     guitest::type(window.widget.windowHandle(), QStringLiteral("1x2y3"));
     QCOMPARE(window.edit->text(), QStringLiteral("123"));
     QCOMPARE(boxes.seen().size(), 2u);
-    QCOMPARE(boxes.seen()[0].title, QStringLiteral("Поездка в город"));
+    QCOMPARE(boxes.seen()[0].title, kTitle);
     QCOMPARE(boxes.seen()[0].text, QStringLiteral("Disk full."));
     QCOMPARE(boxes.seen()[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes.seen()[0].buttons, QStringList{QStringLiteral("OK")});
@@ -103,14 +120,17 @@ void ComponentsTest::emptyLabelMeasuredAsABlank() {
     label.setCaption(QString());
     QCOMPARE(label.geometry(),
              QRect(QPoint(5, 7), QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral(" "))));
-    QCOMPARE(label.width(), 4);
+    QVERIFY(label.width() > 0 && label.width() < label.height());
     label.setCaption(QStringLiteral("Расстояние, км"));
-    QCOMPARE(label.size(), QSize(78, 13));
+    QCOMPARE(label.size(), QFontMetrics(font).size(Qt::TextSingleLine, label.text()));
     font.setPixelSize(14);
     parent.setFont(font);
     QCOMPARE(label.pos(), QPoint(5, 7));
     QCOMPARE(label.size(), QFontMetrics(font).size(Qt::TextSingleLine, label.text()));
 }
 
-POEZDKA_GUI_TEST_MAIN(ComponentsTest)
+int main(int argc, char** argv) {
+    ComponentsTest test;
+    return guitest::run(test, argc, argv, kTitle);
+}
 #include "components_test.moc"

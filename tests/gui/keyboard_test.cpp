@@ -17,6 +17,7 @@ class KeyboardTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { guitest::resetLocale(); }
     void roadOfOneRequest_data();
     void roadOfOneRequest();
     void enterMovesOneStepAndTheNextEnterPresses();

@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextLayout>
+#include <cstdlib>
 
 #include "calc/trip.h"
 #include "components/application.h"
@@ -117,11 +118,18 @@ void LayoutTest::controlsAtTheirDesignedPlaces() {
                                 .arg(widget->width())
                                 .arg(widget->height())));
     }
-    // The auto-sized captions come within a few pixels of their designed widths.
-    QCOMPARE(form->Label1->width(), 78);
-    QCOMPARE(form->Label2->width(), 127);
-    QCOMPARE(form->Label5->width(), 180);
-    QCOMPARE(form->Label1->height(), 13);
+    // The auto-sized captions come within a few pixels of their designed widths (the exact
+    // width is the font's, and changes with its releases); their height is the line's.
+    for (const Designed& control : designed) {
+        if (!control.autoSized) continue;
+        auto* label = form->findChild<QWidget*>(QString::fromLatin1(control.name));
+        QVERIFY2(std::abs(label->width() - control.rect.width()) <= 4,
+                 qPrintable(QStringLiteral("%1: designed width %2, got %3")
+                                .arg(QString::fromLatin1(control.name))
+                                .arg(control.rect.width())
+                                .arg(label->width())));
+        QCOMPARE(label->height(), 13);
+    }
 }
 
 void LayoutTest::initialState() {

@@ -198,7 +198,10 @@ void ResultsTest::label5FollowsItsSentence() {
     const QSize extent = components::Label::textExtent(form->font(), fuel);
     QCOMPARE(form->Label5->geometry(), QRect(QPoint(296, 96), extent));
     QCOMPARE(extent.height(), 13);
-    QVERIFY(extent.width() != 178);
+    // Resized from the heading it showed at start.
+    QVERIFY(extent.width() != components::Label::textExtent(
+                                  form->font(), QStringLiteral("Расход топлива в литрах составит:"))
+                                  .width());
     QCOMPARE(boxes.seen().size(), 0u);
 }
 

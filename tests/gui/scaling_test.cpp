@@ -13,6 +13,7 @@ class ScalingTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { guitest::resetLocale(); }
     void layoutScaledByTheTextHeight();
     void keyboardRoadStillWorks();
 };

@@ -6,7 +6,8 @@ StartupWMClass of the desktop entry (how an X11 taskbar ties the window to
 org.poezdka.Calculator.desktop) and that the window carries the star in _NET_WM_ICON, 16 and 32
 pixels square, yellow in the middle.
 
-    check_taskbar.py --binary build/release/src/app/poezdka --desktop data/linux/org....desktop
+    PYTHONPATH=tests/support tests/install/check_taskbar.py \
+        --binary build/release/src/app/poezdka --desktop data/linux/org.poezdka.Calculator.desktop
 
 Exits 77 (skipped) where the machine has no X server to run it.
 """
@@ -14,12 +15,10 @@ Exits 77 (skipped) where the machine has no X server to run it.
 import argparse
 import os
 import re
-import shutil
-import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import harness
+from checks import Failure, wait_until
 
 
 def icons(raw):
@@ -33,17 +32,43 @@ def icons(raw):
     return found
 
 
+def check(session, binary, wm_class):
+    """The failures found, each as one line."""
+    failures = []
+    with session.program([binary], lang="C.UTF-8") as program:
+        window = wait_until("the program's window",
+                            lambda: session.visible_windows(program.pid), 30)[0]
+        prop = session.property(window, "WM_CLASS")
+        if prop is None:
+            raise Failure("the program's window closed before its WM_CLASS was read")
+        classes = re.findall(r'"([^"]*)"', prop)
+        print(f"WM_CLASS: {classes}, StartupWMClass: {wm_class}")
+        if len(classes) != 2 or classes[1] != wm_class:
+            failures.append(f"WM_CLASS {classes} does not match StartupWMClass {wm_class!r}")
+        prop = session.property(window, "_NET_WM_ICON", "-notype", "32c")
+        if prop is None:
+            raise Failure("the program's window closed before its icon was read")
+        images = icons(prop) if "=" in prop else {}
+        print(f"_NET_WM_ICON sizes: {sorted(images)}")
+        for size in (16, 32):
+            pixels = images.get((size, size))
+            if not pixels:
+                failures.append(f"no {size}x{size} image in _NET_WM_ICON")
+                continue
+            argb = pixels[(size // 2) * size + size // 2]
+            a, r, g, b = argb >> 24, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255
+            print(f"{size}x{size} centre pixel: alpha {a} rgb {r},{g},{b}")
+            if not (a > 200 and r > 180 and g > 150 and b < 100):
+                failures.append(f"the {size}x{size} icon is not yellow in the middle "
+                                f"(argb {argb:#010x})")
+    return failures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--binary", required=True)
     parser.add_argument("--desktop", required=True)
     args = parser.parse_args()
-    for tool in ("Xvfb", "openbox", "xprop", "xdotool"):
-        if shutil.which(tool) is None:
-            print(f"SKIPPED: {tool} is not installed")
-            return 77
-
-    from xsession import SessionError, XSession, wait_until
 
     with open(args.desktop, encoding="utf-8") as f:
         entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
@@ -52,49 +77,13 @@ def main():
         print("FAIL: the desktop entry has no StartupWMClass")
         return 1
 
-    failures = []
-    try:
-        with XSession(accessibility=False) as session:
-            program = subprocess.Popen([os.path.abspath(args.binary)],
-                                       env=dict(session.env, QT_QPA_PLATFORM="xcb"),
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            try:
-                window = wait_until("the program's window", lambda: session.run(
-                    ["xdotool", "search", "--onlyvisible", "--pid", str(program.pid),
-                     "--name", "."], check=False).split(), 30)[0]
-                classes = re.findall(r'"([^"]*)"', session.run(["xprop", "-id", window,
-                                                                 "WM_CLASS"]))
-                print(f"WM_CLASS: {classes}, StartupWMClass: {wm_class}")
-                if len(classes) != 2 or classes[1] != wm_class:
-                    failures.append(f"WM_CLASS {classes} does not match StartupWMClass "
-                                    f"{wm_class!r}")
-                images = icons(session.run(["xprop", "-id", window, "-notype", "32c",
-                                            "_NET_WM_ICON"]))
-                print(f"_NET_WM_ICON sizes: {sorted(images)}")
-                for size in (16, 32):
-                    pixels = images.get((size, size))
-                    if not pixels:
-                        failures.append(f"no {size}x{size} image in _NET_WM_ICON")
-                        continue
-                    argb = pixels[(size // 2) * size + size // 2]
-                    a, r, g, b = argb >> 24, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255
-                    print(f"{size}x{size} centre pixel: alpha {a} rgb {r},{g},{b}")
-                    if not (a > 200 and r > 180 and g > 150 and b < 100):
-                        failures.append(f"the {size}x{size} icon is not yellow in the middle "
-                                        f"(argb {argb:#010x})")
-            finally:
-                program.terminate()
-                program.wait(timeout=10)
-    except (SessionError, subprocess.TimeoutExpired) as error:
-        print(f"FAIL: {error}")
-        return 1
-    for failure in failures:
-        print(f"FAIL: {failure}")
-    if failures:
-        return 1
-    print("PASS")
-    return 0
+    def body(session):
+        failures = check(session, os.path.abspath(args.binary), wm_class)
+        if failures:
+            raise Failure("; ".join(failures))
+
+    return harness.run(body, timeout=100, accessibility=False, needs_locale=False,
+                       skip_without=("Xvfb", "openbox", "xprop", "xdotool"))
 
 
 if __name__ == "__main__":

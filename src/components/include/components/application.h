@@ -76,9 +76,6 @@ public:
     void reportException(const std::exception_ptr& exception);
     static QString reportText(const QString& message);
 
-    // Backstop only: an exception escaping any other receiver is reported like a handler's.
-    bool notify(QObject* receiver, QEvent* event) override;
-
 protected:
     bool event(QEvent* event) override;
 

@@ -16,9 +16,6 @@ class Button : public QPushButton {
 public:
     explicit Button(QWidget* parent = nullptr);
 
-    int tag() const { return tag_; }
-    void setTag(int tag) { tag_ = tag; }
-
     void setOnClick(ClickHandler handler) { onClick_ = std::move(handler); }
 
 protected:
@@ -27,7 +24,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    int tag_ = 0;
     ClickHandler onClick_;
 };
 

@@ -10,12 +10,6 @@ class CheckBox : public QCheckBox {
     Q_OBJECT
 public:
     explicit CheckBox(QWidget* parent = nullptr);
-
-    int tag() const { return tag_; }
-    void setTag(int tag) { tag_ = tag; }
-
-private:
-    int tag_ = 0;
 };
 
 }  // namespace components

@@ -12,13 +12,13 @@ class QScrollArea;
 namespace components {
 
 // A window laid out at fixed pixel positions designed at 96 pixels per inch for a window font
-// whose text "0" is 13 pixels high. Its controls are children of client(), which scrolls: when
-// the window's client area is narrower or lower than the right-most or bottom-most edge of the
+// whose text "0" is 13 pixels high. Its controls sit in a client area that scrolls: when the
+// window's client area is narrower or lower than the right-most or bottom-most edge of the
 // visible controls, a scroll bar appears. The controls never move with the window.
 //
 // A form class builds its layout in its constructor and ends with loaded():
 //   setDesignedFrame({302, 124, 537, 238});
-//   setDesignedFont(QStringLiteral("MS Sans Serif"), 11);
+//   setDesignedFont(QStringLiteral("Liberation Sans"), 11);
 //   auto* name = create<Label>("Label1", {48, 24, 80, 13});
 //   ...
 //   loaded({Edit1, Edit2, Button1});   // tab order; Edit1 gets the first focus
@@ -46,15 +46,10 @@ public:
     explicit Form(QWidget* parent = nullptr);
     ~Form() override;
 
-    // The parent of every control of the form.
-    QWidget* client() const { return client_; }
     QScrollArea* scrollArea() const { return scrollArea_; }
 
     // The height in pixels of the text "0" in a font: the value the layout scales by.
     static int textHeight(const QFont& font);
-
-    // The font family that stands in for a designed family missing on this system.
-    static QString substituteFamily(const QString& family);
 
 protected:
     void setDesignedFrame(const QRect& frame) { designedFrame_ = frame; }

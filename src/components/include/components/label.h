@@ -17,10 +17,6 @@ class Label : public QLabel {
 public:
     explicit Label(QWidget* parent = nullptr);
 
-    int tag() const { return tag_; }
-    void setTag(int tag) { tag_ = tag; }
-
-    QString caption() const { return text(); }
     void setCaption(const QString& caption);
 
     bool autoSize() const { return autoSize_; }
@@ -35,7 +31,6 @@ protected:
 private:
     void fitToText();
 
-    int tag_ = 0;
     bool autoSize_ = true;
 };
 

@@ -28,7 +28,7 @@ public:
     components::Label* Label3;
     components::Label* Label5;
 
-private slots:
+private:
     // A character typed into Edit1, Edit2 or Edit3: the keystroke decision for the field's Tag
     // and text, written back into Key, and the focus moved where it says.
     //   Edit2 holds "45", "." typed, separator ","  -> Key becomes ','

@@ -14,7 +14,8 @@ import signal
 import subprocess
 import tempfile
 
-from xsession import SessionError, read_fd_line, wait_until
+from checks import SessionError, wait_until
+from xsession import read_fd_line
 
 NOBODY = 65534
 SWAY_CONFIG = """\

@@ -1,21 +1,27 @@
-"""A private X session for one end-to-end run: Xvfb on a free display, a session D-Bus with
-the accessibility bus, and openbox. Everything started here is ended by close(), also after a
-failure or a signal; every wait has a deadline."""
+"""A private X session for one test run: Xvfb on a free display, a session D-Bus with the
+accessibility bus, and openbox. Everything started here is ended by close(), also after a
+failure or a signal; every wait has a deadline.
+
+X queries about a window go through XSession.query(), which answers None when the window no
+longer exists: a window that closes while it is looked at is gone, not a broken tool."""
 
 import contextlib
 import os
+import re
 import shutil
 import signal
 import subprocess
 import tempfile
 import time
 
+from checks import SessionError, wait_until
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUSSIAN = "ru_RU.UTF-8"
 
-
-class SessionError(RuntimeError):
-    pass
+# What xprop, xwininfo, xdotool and import print when a window they were asked about, or met
+# while searching, was destroyed before they read it.
+WINDOW_GONE = re.compile(r"BadWindow|Bad ?Drawable|No such window|no window with specified ID")
 
 
 def missing_locale():
@@ -24,29 +30,6 @@ def missing_locale():
     if RUSSIAN.lower().replace("utf-8", "utf8") in listed.stdout.lower():
         return None
     return f"the locale {RUSSIAN} is not generated (scripts/setup generates it)"
-
-
-class Failure(Exception):
-    """A check of an end-to-end run did not hold."""
-
-
-def expect(what, expected, got):
-    if expected != got:
-        raise Failure(f"{what}: expected {expected!r}, got {got!r}")
-    print(f"ok: {what}: {got!r}")
-
-
-def wait_until(what, probe, timeout, interval=0.05):
-    """Calls probe() until it returns something true and returns that; raises SessionError
-    naming `what` when `timeout` seconds pass first."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise SessionError(f"timed out after {timeout:g} s waiting for {what}")
-        time.sleep(interval)
 
 
 def read_fd_line(fd, what, timeout):
@@ -76,7 +59,7 @@ class XSession:
         self.accessibility = accessibility
         self.openbox_config = openbox_config or os.path.join(HERE, "openbox-rc.xml")
         self.children = []  # (name, Popen), ended in reverse order
-        self.tmp = tempfile.mkdtemp(prefix="poezdka-e2e-")
+        self.tmp = tempfile.mkdtemp(prefix="poezdka-session-")
         self.env = {}
         self.display = None
 
@@ -146,9 +129,8 @@ class XSession:
             finally:
                 os.close(read_end)
             # Qt joins the accessibility bus only if it is up when the application starts.
-            subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=base, check=True,
-                           stdout=subprocess.DEVNULL, timeout=15)
+            self.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                      "/org/a11y/bus", "org.a11y.Bus.GetAddress"], timeout=30)
 
         self._spawn("openbox", ["openbox", "--sm-disable", "--config-file",
                                 self.openbox_config], env=base)
@@ -166,13 +148,55 @@ class XSession:
                                f"{done.stderr.strip()}")
         return done.stdout
 
+    def query(self, argv, timeout=15):
+        """Runs an X client that reads a window and returns its standard output, or None when
+        a window it read was destroyed meanwhile; any other failure raises SessionError."""
+        done = subprocess.run(argv, env=self.env, capture_output=True, text=True,
+                              timeout=timeout)
+        if WINDOW_GONE.search(done.stderr):
+            return None
+        if done.returncode != 0:
+            raise SessionError(f"{' '.join(argv)} failed ({done.returncode}): "
+                               f"{done.stderr.strip()}")
+        return done.stdout
+
+    def visible_windows(self, pid):
+        """The ids of the visible top-level windows of process `pid` that have a name. A
+        search that met a window as it was destroyed is made again: its answer is incomplete.
+        """
+        argv = ["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "."]
+        while True:
+            done = subprocess.run(argv, env=self.env, capture_output=True, text=True,
+                                  timeout=15)
+            if not WINDOW_GONE.search(done.stderr):
+                # xdotool search exits 1 when it finds nothing.
+                if done.returncode not in (0, 1):
+                    raise SessionError(f"{' '.join(argv)} failed ({done.returncode}): "
+                                       f"{done.stderr.strip()}")
+                return done.stdout.split()
+            time.sleep(0.05)
+
+    def property(self, window, name, *options):
+        """The line xprop prints for the property `name` of `window`, or None when the window
+        is gone."""
+        out = self.query(["xprop", "-id", str(window), *options, name])
+        return None if out is None else out.strip()
+
+    def active_window(self):
+        """The id of the window the window manager calls active, or None."""
+        match = re.search(r"window id # (0x[0-9a-f]+)",
+                          self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], check=False))
+        return int(match.group(1), 16) if match else None
+
     @contextlib.contextmanager
-    def program(self, argv, **extra_env):
-        """Runs the program under test in the session, under the Russian locale and with the
-        accessibility bridge on, its output in a log; at the end stops it if it is still
-        running (terminate, then kill) and prints what it wrote."""
-        env = dict(self.env, LANG=RUSSIAN, QT_QPA_PLATFORM="xcb",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **extra_env)
+    def program(self, argv, lang=RUSSIAN, **extra_env):
+        """Runs the program under test in the session, under `lang` (the Russian locale by
+        default) and, in a session with the accessibility bus, with the accessibility bridge
+        on; its output goes to a log. At the end stops it if it is still running (terminate,
+        then kill) and prints what it wrote."""
+        env = dict(self.env, LANG=lang, QT_QPA_PLATFORM="xcb", **extra_env)
+        if self.accessibility:
+            env.setdefault("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1")
         log_path = os.path.join(self.tmp, "program.log")
         with open(log_path, "wb") as log:
             process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "calc/extended_bits.h"
+#include "extended_bits.h"
 
 namespace calc {
 inline namespace x87 {

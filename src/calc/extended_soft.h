@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "calc/extended_bits.h"
+#include "extended_bits.h"
 
 namespace calc {
 inline namespace soft {

@@ -18,7 +18,7 @@
 #include <cfloat>
 
 #if defined(POEZDKA_SOFT_EXTENDED) || LDBL_MANT_DIG != 64 || LDBL_MAX_EXP != 16384
-#include "calc/extended_soft.h"
+#include "extended_soft.h"
 #else
-#include "calc/extended_x87.h"
+#include "extended_x87.h"
 #endif

@@ -1,0 +1,33 @@
+"""The vocabulary of a check in the session tests: a failed check, an expected value, a wait
+with a deadline."""
+
+import time
+
+
+class Failure(Exception):
+    """A check of a session test did not hold."""
+
+
+class SessionError(RuntimeError):
+    """The test's surroundings (X server, buses, window manager, a tool) did not do their part."""
+
+
+def expect(what, expected, got):
+    if expected != got:
+        raise Failure(f"{what}: expected {expected!r}, got {got!r}")
+    print(f"ok: {what}: {got!r}")
+
+
+def wait_until(what, probe, timeout, interval=0.05):
+    """Calls probe() until it returns something true and returns that; raises SessionError
+    naming `what` when `timeout` seconds pass first. The probe is called once more after the
+    deadline, so a slow machine that got there just in time is not failed."""
+    deadline = time.monotonic() + timeout
+    while True:
+        late = time.monotonic() > deadline
+        value = probe()
+        if value:
+            return value
+        if late:
+            raise SessionError(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
