@@ -22,6 +22,7 @@ namespace {
 
 constexpr int designedTextHeight = 13;
 constexpr int designedPixelsPerInch = 96;
+constexpr qint64 frameSettleMs = 2000;
 
 // Scrolls only where the form says: no focus of its own, no keys, no scrolling of its own on
 // Tab (Qt's keeps a 50-pixel margin).
@@ -160,28 +161,35 @@ void Form::scrollIntoView(QWidget* control) {
     vertical->setValue(intoView(area.top(), area.height(), vertical->value(), visible.height()));
 }
 
-void Form::correctFrame() {
-    if (frameSettled_ || !isVisible() || windowHandle() == nullptr) return;
+void Form::correctFrame(bool geometryChanged) {
+    QWindow* window = windowHandle();
+    if (frameSettled_ || !isVisible() || window == nullptr) return;
     // A window started maximised or minimised gets its designed frame when first restored.
     if (isMaximized() || isMinimized() || isFullScreen()) return;
-    const QMargins margins = windowHandle()->frameMargins();
+    const QMargins margins = window->frameMargins();
     if (margins.isNull()) return;
-    if (frameCorrected_) {
-        if (margins == correctedMargins_) return;
-        // The window manager has changed its frame since (a maximised window's frame is thinner,
-        // and the new one may be announced only after the restore): correct again, unless the
-        // user has resized the window in between.
-        if (size() != correctedSize_) {
-            frameSettled_ = true;
-            return;
-        }
+    // The client rectangle whose frame is the designed one. Set on the window itself: the
+    // widget's own idea of its frame can lag behind the window manager's latest.
+    const QRect client(designedFrame_.topLeft() + QPoint(margins.left(), margins.top()),
+                       designedFrame_.size().shrunkBy(margins));
+    // For a moment after a correction the window manager's answers are still coming in: a
+    // geometry it reports that is not the asked-for one answers an older request, and a new
+    // frame belongs to the same mapping or restore (a maximised window's frame is thinner, and
+    // the restored one may be announced only after the restore). Later the window stays where
+    // the user puts it, whatever frame it gets (another theme, a restore after a move).
+    const bool settling = frameCorrected_ && sinceCorrection_.elapsed() <= frameSettleMs;
+    if (frameCorrected_ && !settling) {
+        frameSettled_ = true;
+        return;
+    }
+    if (frameCorrected_ && margins == correctedMargins_) {
+        if (geometryChanged && window->geometry() != client) window->setGeometry(client);
+        return;
     }
     frameCorrected_ = true;
     correctedMargins_ = margins;
-    correctedSize_ = QSize(designedFrame_.width() - margins.left() - margins.right(),
-                           designedFrame_.height() - margins.top() - margins.bottom());
-    resize(correctedSize_);
-    if (frameGeometry().topLeft() != designedFrame_.topLeft()) move(designedFrame_.topLeft());
+    sinceCorrection_.start();
+    window->setGeometry(client);
 }
 
 bool Form::FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -196,7 +204,7 @@ bool Form::FrameWatch::nativeEventFilter(const QByteArray& eventType, void* mess
     std::memcpy(&window, bytes + 4, sizeof window);
     if (window == form_->windowHandle()->winId()) {
         QMetaObject::invokeMethod(
-            form_, [form = form_] { form->correctFrame(); }, Qt::QueuedConnection);
+            form_, [form = form_] { form->correctFrame(false); }, Qt::QueuedConnection);
     }
     return false;
 }
@@ -206,13 +214,15 @@ bool Form::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
+            correctFrame(true);
+            break;
         case QEvent::Show:
         case QEvent::Expose:
         case QEvent::WindowActivate:
         case QEvent::UpdateRequest:
         case QEvent::Paint:
         case QEvent::WindowStateChange:
-            correctFrame();
+            correctFrame(false);
             break;
         default:
             break;

@@ -79,7 +79,7 @@ class ManagedWindow(Window):
 def check_start(binary, state, scratch):
     rule = {"maximised": "<maximized>yes</maximized>", "minimised": "<iconic>yes</iconic>"}
     print(f"-- started {state}")
-    with XSession(*SCREEN, accessibility=False,
+    with XSession(*SCREEN, accessibility=True,
                   openbox_config=openbox_config(scratch, rule[state])) as session:
         with session.program([binary]) as program:
             window = ManagedWindow(session, program.pid)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QRect>
 #include <QWidget>
@@ -34,7 +35,7 @@ namespace components {
 // The window's outer frame (title bar and border included) is placed at the designed frame's
 // position and, once the window manager has framed the window, corrected to the designed outer
 // size; a window shown maximised or minimised first is corrected when it is first restored, and
-// again if the window manager changes its frame before the user has resized the window.
+// again while the window manager's answers to the correction are still coming in.
 //
 // Whenever the focus moves to another control the client area scrolls it into view, per axis:
 // an edge left of (above) the visible area meets the left (top) border; otherwise an edge right
@@ -88,7 +89,7 @@ private:
     void applyLayout();
     void updateExtent();
     void scrollIntoView(QWidget* control);
-    void correctFrame();
+    void correctFrame(bool geometryChanged);
 
     QScrollArea* scrollArea_;
     QWidget* client_;
@@ -98,7 +99,7 @@ private:
     bool frameCorrected_ = false;
     bool frameSettled_ = false;
     QMargins correctedMargins_;
-    QSize correctedSize_;
+    QElapsedTimer sinceCorrection_;
     FrameWatch frameWatch_{this};
 };
 
