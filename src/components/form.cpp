@@ -165,31 +165,41 @@ void Form::correctFrame(bool geometryChanged) {
     QWindow* window = windowHandle();
     if (frameSettled_ || !isVisible() || window == nullptr) return;
     // A window started maximised or minimised gets its designed frame when first restored.
-    if (isMaximized() || isMinimized() || isFullScreen()) return;
-    const QMargins margins = window->frameMargins();
-    if (margins.isNull()) return;
-    // The client rectangle whose frame is the designed one. Set on the window itself: the
-    // widget's own idea of its frame can lag behind the window manager's latest.
-    const QRect client(designedFrame_.topLeft() + QPoint(margins.left(), margins.top()),
-                       designedFrame_.size().shrunkBy(margins));
-    // For a moment after a correction the window manager's answers are still coming in: a
-    // geometry it reports that is not the asked-for one answers an older request, and a new
-    // frame belongs to the same mapping or restore (a maximised window's frame is thinner, and
-    // the restored one may be announced only after the restore). Later the window stays where
-    // the user puts it, whatever frame it gets (another theme, a restore after a move).
-    const bool settling = frameCorrected_ && sinceCorrection_.elapsed() <= frameSettleMs;
-    if (frameCorrected_ && !settling) {
-        frameSettled_ = true;
+    if (isMaximized() || isMinimized() || isFullScreen()) {
+        startedInAnotherState_ = !frameCorrected_;
         return;
     }
-    if (frameCorrected_ && margins == correctedMargins_) {
-        if (geometryChanged && window->geometry() != client) window->setGeometry(client);
-        return;
+    const QMargins margins = window->frameMargins();
+    if (margins.isNull()) return;
+    // The client rectangle whose frame is the designed one, with the frame the window has now.
+    const QRect client(designedFrame_.topLeft() + QPoint(margins.left(), margins.top()),
+                       designedFrame_.size().shrunkBy(margins));
+    if (frameCorrected_) {
+        // For a moment after the correction the window manager's answers are still coming in:
+        // a new frame (a maximised window's is thinner, and the restored one may be announced
+        // only after the restore) is corrected for, and after a restore the geometries it
+        // reports for the restore itself and for our earlier requests are overridden. Once
+        // the moment has passed the window stays where the user puts it.
+        if (sinceCorrection_.elapsed() > frameSettleMs) {
+            frameSettled_ = true;
+            return;
+        }
+        if (margins == correctedMargins_) {
+            if (geometryChanged && startedInAnotherState_ && window->geometry() != client)
+                setClientGeometry(client);
+            return;
+        }
     }
     frameCorrected_ = true;
     correctedMargins_ = margins;
     sinceCorrection_.start();
-    window->setGeometry(client);
+    setClientGeometry(client);
+}
+
+void Form::setClientGeometry(const QRect& client) {
+    setGeometry(client);
+    // The widget may believe itself there already while its window is not.
+    if (windowHandle()->geometry() != client) windowHandle()->setGeometry(client);
 }
 
 bool Form::FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

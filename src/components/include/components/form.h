@@ -90,6 +90,7 @@ private:
     void updateExtent();
     void scrollIntoView(QWidget* control);
     void correctFrame(bool geometryChanged);
+    void setClientGeometry(const QRect& client);
 
     QScrollArea* scrollArea_;
     QWidget* client_;
@@ -99,6 +100,7 @@ private:
     bool frameCorrected_ = false;
     bool frameSettled_ = false;
     QMargins correctedMargins_;
+    bool startedInAnotherState_ = false;
     QElapsedTimer sinceCorrection_;
     FrameWatch frameWatch_{this};
 };
