@@ -156,6 +156,11 @@ def main():
             os.environ.update(session.env)
             log_path = os.path.join(session.tmp, "program.log")
             env = dict(session.env, LANG=RUSSIAN, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+            # In a sanitizer build: leaks of Qt's Wayland plugin, not of the program.
+            env["LSAN_OPTIONS"] = ":".join(filter(None, [
+                os.environ.get("LSAN_OPTIONS"), "fast_unwind_on_malloc=0",
+                "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                               "wayland-lsan.supp")]))
             with open(log_path, "wb") as log:
                 program = subprocess.Popen([os.path.abspath(args.binary)], env=env,
                                            stdin=subprocess.DEVNULL, stdout=log, stderr=log)
