@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "calc/exceptions.h"
 #include "scale.h"
 #include "utf8.h"
 
@@ -104,19 +103,6 @@ Conversion convertText(std::string_view text, char32_t separator) noexcept {
         magnitude = *stored;
     }
     return {ConversionStatus::ok, negative ? -magnitude : magnitude};
-}
-
-double TextToNumber(std::string_view text, char32_t separator) {
-    const Conversion c = convertText(text, separator);
-    switch (c.status) {
-        case ConversionStatus::ok:
-            return c.value;
-        case ConversionStatus::overflow:
-            throw EOverflow();
-        case ConversionStatus::notANumber:
-            break;
-    }
-    throw EConvertError(text);
 }
 
 namespace {
@@ -220,11 +206,6 @@ std::size_t formatGeneralTo(char* out, double value, char32_t separator) noexcep
         *out++ = static_cast<char>('0' + shown % 10);
     }
     return static_cast<std::size_t>(out - start);
-}
-
-std::string FormatGeneral(double value, char32_t separator) {
-    char buffer[kFormatGeneralMaxSize];
-    return std::string(buffer, formatGeneralTo(buffer, value, separator));
 }
 
 }  // namespace calc

@@ -1,6 +1,5 @@
 #include "calc/trip.h"
 
-#include "calc/exceptions.h"
 #include "calc/number_text.h"
 #include "extended.h"
 
@@ -85,18 +84,6 @@ std::size_t costSentenceTo(char* out, double cost, bool returnTrip, char32_t sep
 
 std::size_t fuelSentenceTo(char* out, double fuel, char32_t separator) noexcept {
     return sentenceTo(out, kFuelHead, {}, {}, fuel, kFuelUnit, separator);
-}
-
-TripOutcome calculateTrip(const TripInput& in) {
-    const TripAmountsOutcome outcome = computeTrip(in);
-    if (const auto* rejection = std::get_if<TripRejection>(&outcome)) return *rejection;
-    if (std::holds_alternative<TripOverflow>(outcome)) throw EOverflow();
-    const TripAmounts& amounts = std::get<TripAmounts>(outcome);
-    char cost[kTripSentenceMaxSize];
-    char fuel[kTripSentenceMaxSize];
-    const std::size_t costSize = costSentenceTo(cost, amounts.cost, in.returnTrip, in.separator);
-    const std::size_t fuelSize = fuelSentenceTo(fuel, amounts.fuel, in.separator);
-    return TripSentences{std::string(cost, costSize), std::string(fuel, fuelSize)};
 }
 
 }  // namespace calc

@@ -47,6 +47,8 @@ class MessageBox : public QMessageBox {
 public:
     MessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner, bool centred)
         : QMessageBox(icon, title, text, QMessageBox::Ok, owner), centred_(centred) {
+        // The owner's font, scaled to the screen as the owner is.
+        if (owner != nullptr) setFont(owner->window()->font());
         // "OK" in every language, as the program's own texts are not translated either.
         button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
         button(QMessageBox::Ok)->setIcon(QIcon());
@@ -76,6 +78,16 @@ private:
     bool centred_;
 };
 
+// Qt would otherwise magnify the whole window by the ratio of the desktop's resolution to 96
+// dots per inch, and report 96 to the form; the form scales its layout to the resolution itself.
+// Read by Qt once, while the application object is made; a value the user has set is kept.
+int& withToolkitScalingOff(int& argc) {
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    }
+    return argc;
+}
+
 QWidget* ownerWindow() {
     if (QWidget* active = QApplication::activeWindow()) return active;
     Application* application = Application::instance();
@@ -90,7 +102,7 @@ QString applicationTitle() {
 }  // namespace
 
 Application::Application(int& argc, char** argv)
-    : QApplication(PlatformStart::watch(argc, argv), argv) {
+    : QApplication(PlatformStart::watch(withToolkitScalingOff(argc), argv), argv) {
     PlatformStart::started();
     loadToolkitTranslations();
     decimalSeparator_ = readDecimalSeparator();

@@ -100,6 +100,13 @@ void Form::setDesignedFont(const QString& family, int pixelHeight) {
     QFont windowFont(family);
     windowFont.setStyleHint(QFont::SansSerif);
     windowFont.setPixelSize(pixels);
+    // The layout grows with the height of "0", the captions with the font's size, which grows
+    // faster (11 -> 17 pixels is x1.55, 13 -> 19 only x1.46): a font grown by more than the
+    // layout is narrowed to the layout's ratio, so that every caption keeps the room it was
+    // designed with.
+    const double widthRatio = static_cast<double>(textHeight(windowFont)) * pixelHeight /
+                              (static_cast<double>(designedTextHeight) * pixels);
+    if (widthRatio < 1.0) windowFont.setStretch(static_cast<int>(std::lround(100.0 * widthRatio)));
     setFont(windowFont);
 }
 

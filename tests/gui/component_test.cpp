@@ -105,6 +105,7 @@ void BoxCloser::poll() {
     shown.centreOffset =
         box->frameGeometry().center() - box->screen()->availableGeometry().center();
     shown.wasActive = box->isActiveWindow();
+    shown.font = box->font();
     seen_.push_back(shown);
     click(box->windowHandle(), closeKey_, Qt::NoModifier,
           closeKey_ == Qt::Key_Return ? QStringLiteral("\r") : QString());

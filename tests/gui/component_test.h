@@ -3,6 +3,7 @@
 // Mouse events go through the window system, as a user's do: focus on press, button state.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include <QFont>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -42,6 +43,7 @@ struct Box {
     bool okIsEscape = false;
     QPoint centreOffset;     // frame centre minus the screen's centre
     bool wasActive = false;  // the box had the keyboard when it was closed
+    QFont font;
 };
 
 // Closes every modal message box that opens while it lives, with a real key press once the box

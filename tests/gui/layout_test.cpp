@@ -4,17 +4,19 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTextLayout>
 #include <cstdlib>
 
 #include "calc/trip.h"
 #include "components/application.h"
 #include "gui_test.h"
+
+using guitest::inked;
+using guitest::lineCount;
 
 namespace {
 
@@ -32,45 +34,6 @@ const Designed designed[] = {
     {"CheckBox1", {376, 56, 97, 17}, false}, {"Button1", {392, 144, 75, 25}, false},
 };
 
-// The lowest and right-most pixel rows that a text wrapped within a width inks, drawn as a
-// label draws it: what a box must hold so that nothing is cut off.
-QSize inked(const QFont& font, int width, const QString& text) {
-    QImage image(width + 40, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, width, 200), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     text);
-    painter.end();
-    int right = 0;
-    int bottom = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
-                right = std::max(right, x + 1);
-                bottom = std::max(bottom, y + 1);
-            }
-        }
-    }
-    return {right, bottom};
-}
-
-int lineCount(const QFont& font, int width, const QString& text) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines;
-}
-
 }  // namespace
 
 class LayoutTest : public QObject {
@@ -80,6 +43,8 @@ private slots:
     void windowFontIsTheDesignedSize();
     void controlsAtTheirDesignedPlaces();
     void initialState();
+    void iconsOfSixteenColours_data();
+    void iconsOfSixteenColours();
     void nothingClippedNothingOverlapping();
     void longestSentencesReadableInLabel4();
     void scrollBarsBelowTheControlsExtent_data();
@@ -160,6 +125,49 @@ void LayoutTest::initialState() {
     QVERIFY(form->windowIcon().availableSizes().contains(QSize(32, 32)));
     QVERIFY(!form->scrollArea()->horizontalScrollBar()->isVisible());
     QVERIFY(!form->scrollArea()->verticalScrollBar()->isVisible());
+}
+
+void LayoutTest::iconsOfSixteenColours_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("size");
+    QTest::newRow("32") << QStringLiteral(":/icons/poezdka-32.png") << 32;
+    QTest::newRow("16") << QStringLiteral(":/icons/poezdka-16.png") << 16;
+}
+
+// The window's icons: a palette of 16 entries at most, one of them fully transparent, every
+// other pixel opaque; the star's colours cover the middle.
+void LayoutTest::iconsOfSixteenColours() {
+    QFETCH(QString, path);
+    QFETCH(int, size);
+    const QImage image(path);
+    QCOMPARE(image.size(), QSize(size, size));
+    QCOMPARE(image.format(), QImage::Format_Indexed8);
+    QVERIFY2(image.colorCount() <= 16, qPrintable(QString::number(image.colorCount())));
+    QSet<QRgb> opaque;
+    int transparent = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            QVERIFY2(
+                qAlpha(pixel) == 0 || qAlpha(pixel) == 255,
+                qPrintable(QStringLiteral("alpha %1 at %2,%3").arg(qAlpha(pixel)).arg(x).arg(y)));
+            if (qAlpha(pixel) == 0) {
+                ++transparent;
+            } else {
+                opaque.insert(pixel);
+            }
+        }
+    }
+    QVERIFY2(opaque.size() >= 2 && opaque.size() <= 16, qPrintable(QString::number(opaque.size())));
+    // A star: transparent corners, a yellow middle.
+    QVERIFY(transparent > size * size / 4);
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)}) {
+        QCOMPARE(qAlpha(image.pixel(corner)), 0);
+    }
+    const QColor middle = QColor::fromRgba(image.pixel(size / 2, size / 2));
+    QVERIFY2(middle.red() > 200 && middle.green() > 180 && middle.blue() < 80,
+             qPrintable(middle.name()));
 }
 
 void LayoutTest::nothingClippedNothingOverlapping() {

@@ -1,6 +1,7 @@
-// Runs on a screen of 120 logical dots per inch (QT_FONT_DPI=120 with Qt's own high-DPI scaling
-// off): the designed 11-pixel font grows to round(11 * 120 / 96) = 14 pixels, whose "0" is 16
-// pixels high, and the layout scales by 16/13; the window's own size does not.
+// Runs on a screen of 120 logical dots per inch (QT_FONT_DPI=120; the program switches Qt's own
+// high-DPI scaling off by itself): the designed 11-pixel font grows to round(11 * 120 / 96) = 14
+// pixels, whose "0" is 16 pixels high, and the layout scales by 16/13; the window's own size does
+// not.
 #include <QApplication>
 #include <QFontInfo>
 #include <QScrollArea>

@@ -32,6 +32,12 @@ namespace components {
 // input fields take the height of the font plus 8, auto-sized labels their text's size.
 // With N = 14, {48, 24, 80, 13} becomes {52, 26, 86, 14}.
 //
+// setDesignedFont() follows the screen's resolution R (the desktop's, e.g. Xft.dpi): other than at
+// 96, and unless R gives the designed height as its 8-point default, the pixel height is scaled by
+// R/96. A font that grows by more than its "0" (and so the layout) is narrowed to the layout's
+// ratio, so that captions keep their designed room: at 144 dpi 11 px becomes 17 px, "0" 19 px,
+// and the font is stretched to round(100 * (19/13) / (17/11)) = 95 %.
+//
 // The window's outer frame (title bar and border included) is placed at the designed frame's
 // position and, once the window manager has framed the window, corrected to the designed outer
 // size; a window shown maximised or minimised first is corrected when it is first restored, and

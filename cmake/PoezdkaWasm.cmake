@@ -1,0 +1,56 @@
+# WebAssembly modules of the core, built with Debian's clang for wasm32-wasi (wasi-libc,
+# libc++-14-dev-wasm32, libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32, lld-14) by a
+# command of their own, beside the desktop targets, whatever the desktop compiler is. Included
+# by each folder that builds modules (the source lists are per folder).
+find_program(POEZDKA_WASM_CXX NAMES clang++-14 clang++ REQUIRED)
+set(POEZDKA_WASM_SYSROOT /usr CACHE PATH "Root holding include/wasm32-wasi and lib/wasm32-wasi")
+if(NOT EXISTS "${POEZDKA_WASM_SYSROOT}/lib/wasm32-wasi/libc.a")
+  message(FATAL_ERROR "wasi-libc not found under ${POEZDKA_WASM_SYSROOT} (packages wasi-libc, "
+                      "libc++-14-dev-wasm32, libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32)")
+endif()
+
+# The core's sources that build without C++ exceptions: all of calc's but the exception
+# classes and the raising forms of the conversions.
+get_target_property(poezdka_calc_sources calc SOURCES)
+get_target_property(poezdka_calc_dir calc SOURCE_DIR)
+set(POEZDKA_WASM_CALC_SOURCES)
+foreach(source IN LISTS poezdka_calc_sources)
+  if(NOT IS_ABSOLUTE "${source}")
+    set(source "${poezdka_calc_dir}/${source}")
+  endif()
+  get_filename_component(name "${source}" NAME)
+  if(NOT name MATCHES "^(exceptions|raising_forms)\\.cpp$" AND name MATCHES "\\.cpp$")
+    list(APPEND POEZDKA_WASM_CALC_SOURCES "${source}")
+  endif()
+endforeach()
+file(GLOB_RECURSE POEZDKA_WASM_CALC_HEADERS CONFIGURE_DEPENDS "${poezdka_calc_dir}/*.h")
+
+# poezdka_wasm(NAME core OUTPUT path SOURCES a.cpp... [INCLUDES dir...] [EXPORTS fn...]):
+# one module from the core's sources and these; with EXPORTS a library module (no main, no
+# start function, the named functions exported), otherwise a WASI command.
+function(poezdka_wasm)
+  cmake_parse_arguments(W "" "NAME;OUTPUT" "SOURCES;INCLUDES;EXPORTS;DEPENDS" ${ARGN})
+  set(flags --target=wasm32-wasi --sysroot=${POEZDKA_WASM_SYSROOT} -std=c++20 -O2
+            -fno-exceptions -ffp-contract=off -fno-fast-math -Wall -Wextra -Wpedantic -Wshadow
+            -Wconversion -Wsign-conversion -Wnon-virtual-dtor)
+  if(POEZDKA_WERROR)
+    list(APPEND flags -Werror)
+  endif()
+  foreach(dir IN LISTS W_INCLUDES)
+    list(APPEND flags -I${dir})
+  endforeach()
+  list(APPEND flags -I${poezdka_calc_dir}/include -I${poezdka_calc_dir})
+  if(W_EXPORTS)
+    list(APPEND flags -mexec-model=reactor -Wl,--strip-all)
+    foreach(fn IN LISTS W_EXPORTS)
+      list(APPEND flags -Wl,--export=${fn})
+    endforeach()
+  endif()
+  add_custom_command(
+    OUTPUT ${W_OUTPUT}
+    COMMAND ${POEZDKA_WASM_CXX} ${flags} ${POEZDKA_WASM_CALC_SOURCES} ${W_SOURCES} -o ${W_OUTPUT}
+    DEPENDS ${POEZDKA_WASM_CALC_SOURCES} ${POEZDKA_WASM_CALC_HEADERS} ${W_SOURCES} ${W_DEPENDS}
+    COMMENT "WebAssembly module ${W_NAME}"
+    VERBATIM)
+  add_custom_target(${W_NAME} ALL DEPENDS ${W_OUTPUT})
+endfunction()

@@ -1,0 +1,553 @@
+#!/usr/bin/env python3
+"""The page in a real browser: Debian's Chromium, headless, driven by chromedriver with real key
+and mouse events (python3-selenium).
+
+    browser_test.py --page build/release/poezdka.html --trip-rows web_core_tables
+                    [--screenshots DIR] [unittest options, e.g. -k Road]
+
+The trip rows come from the core's tests (web_core_tables --trip-rows). Every wait has a
+deadline; the browser and its throw-away profile are removed at the end, also on failure.
+"""
+import argparse
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+ARGS = None
+HEAD = "Поездка в город "
+FUEL = "расход топлива составит  "
+# The designed layout in client pixels: left, top, width, height (None: sized to the text).
+LAYOUT = {
+    "Label1": (48, 24, None, 13),
+    "Label2": (288, 24, None, 13),
+    "Label3": (16, 80, 115, 25),
+    "Label4": (24, 136, 209, 41),
+    "Label5": (296, 96, None, 13),
+    "Edit1": (136, 16, 73, 21),
+    "Edit2": (424, 16, 73, 21),
+    "Edit3": (144, 80, 73, 21),
+    "CheckBox1Frame": (376, 56, 97, 17),
+    "Button1": (392, 144, 75, 25),
+}
+
+
+def start_browser(profile: str, scale: int = 1) -> webdriver.Chrome:
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    flags = ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
+             "--window-size=640,360", f"--force-device-scale-factor={scale}"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    for flag in flags:
+        options.add_argument(flag)
+    options.add_experimental_option("prefs", {"intl.accept_languages": "ru-RU"})
+    service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    driver = webdriver.Chrome(service=service, options=options)
+    driver.set_script_timeout(30)
+    driver.set_page_load_timeout(30)
+    return driver
+
+
+class Page(unittest.TestCase):
+    driver: webdriver.Chrome
+    profile: str
+    language = "ru-RU"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+        cls.driver = start_browser(cls.profile)
+        cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    # --- the browser's settings -------------------------------------------------------------
+    @classmethod
+    def set_language(cls, language: str):
+        """Changes the browser's languages as its settings page does (a languagechange event
+        reaches every open page)."""
+        d = cls.driver
+        if cls.language == language:
+            return
+        page = d.current_window_handle
+        d.switch_to.new_window("tab")
+        try:
+            d.get("chrome://settings/languages")
+            WebDriverWait(d, 10).until(
+                lambda _: d.execute_script("return !!(window.chrome && chrome.settingsPrivate)"))
+            d.execute_async_script(
+                "const done = arguments[1];"
+                "chrome.settingsPrivate.setPref('intl.selected_languages', arguments[0], '', () =>"
+                "  chrome.settingsPrivate.setPref('intl.accept_languages', arguments[0], '', done));",
+                language)
+        finally:
+            d.close()
+            d.switch_to.window(page)
+        cls.language = language
+
+    # --- helpers ------------------------------------------------------------------------------
+    def open(self, language="ru-RU"):
+        self.set_language(language)
+        d = self.driver
+        d.get(self.url)
+        WebDriverWait(d, 10).until(
+            lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
+        WebDriverWait(d, 10).until(lambda _: d.execute_script("return navigator.language") == language)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def el(self, id_):
+        return self.driver.find_element(By.ID, id_)
+
+    def focused(self):
+        return self.js("return document.activeElement.id")
+
+    def value(self, id_):
+        return self.js("return document.getElementById(arguments[0]).value", id_)
+
+    def text(self, id_):
+        return self.js("return document.getElementById(arguments[0]).textContent", id_)
+
+    def keys(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def chord(self, modifier, *keys):
+        """The keys with the modifier held down."""
+        ActionChains(self.driver).key_down(modifier).send_keys(*keys).key_up(modifier).perform()
+
+    def selection(self, id_):
+        return self.js("const e = document.getElementById(arguments[0]);"
+                       "return [e.selectionStart, e.selectionEnd, e.value.length]", id_)
+
+    def dialog_open(self, id_):
+        return self.js("return document.getElementById(arguments[0]).open", id_)
+
+    def wait_for(self, condition, what, timeout=10):
+        try:
+            WebDriverWait(self.driver, timeout).until(lambda _: condition())
+        except Exception:
+            self.fail(f"not within {timeout} s: {what}")
+
+    def fill(self, distance, price, consumption, ticked=True):
+        """Types the three texts into the fields (each entered with Tab, so its old text is
+        selected and replaced) and sets the check box with Space."""
+        self.el("Edit1").click()
+        self.js("document.getElementById('Edit1').select()")
+        for k, text in enumerate((distance, price, consumption)):
+            if text:
+                self.keys(text)
+            else:
+                self.keys(Keys.DELETE)
+            self.keys(Keys.TAB)
+        if self.js("return document.getElementById('CheckBox1').checked") != ticked:
+            self.keys(Keys.SPACE)
+        self.assertEqual(self.focused(), "CheckBox1")
+        self.keys(Keys.TAB)
+        self.assertEqual(self.focused(), "Button1")
+
+    def ax_tree(self):
+        return self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+
+    def ax_nodes(self, role):
+        out = []
+        for n in self.ax_tree():
+            if n.get("role", {}).get("value") == role and not n.get("ignored"):
+                out.append(n)
+        return out
+
+    @staticmethod
+    def ax_name(node):
+        return node.get("name", {}).get("value")
+
+    @staticmethod
+    def ax_property(node, name):
+        for p in node.get("properties", []):
+            if p["name"] == name:
+                return p["value"].get("value")
+        return None
+
+    # --- the road of one request ---------------------------------------------------------------
+    def road(self, language, separator):
+        self.open(language)
+        self.assertEqual(self.driver.title, "Поездка в город")
+        self.assertEqual(self.focused(), "Edit1")
+        self.assertEqual(self.text("Label4"), "")
+        self.assertEqual(self.text("Label5"), "Расход топлива в литрах составит:")
+        start_width = self.el("Label5").size["width"]
+        self.keys("120", Keys.ENTER)
+        self.assertEqual(self.focused(), "Edit2")
+        self.keys("45.5")
+        self.assertEqual(self.value("Edit2"), f"45{separator}5")
+        self.keys(Keys.ENTER)
+        self.assertEqual(self.focused(), "Edit3")
+        self.keys("8", Keys.ENTER)
+        self.assertEqual(self.focused(), "Button1")
+        self.assertEqual(self.text("Label4"), "", "the Enter that reaches the button pressed it")
+        self.keys(Keys.ENTER)
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873{separator}6 руб.")
+        self.assertEqual(self.text("Label5"), f"{FUEL}19{separator}2 л.")
+        self.assertEqual([self.value(f"Edit{k}") for k in (1, 2, 3)], ["120", f"45{separator}5", "8"])
+        # Label5 is as wide as its new text; Label4 wraps inside its box.
+        width = self.js("const e = document.getElementById('Label5');"
+                        "const r = document.createRange(); r.selectNodeContents(e);"
+                        "return [e.getBoundingClientRect().width, r.getBoundingClientRect().width]")
+        self.assertAlmostEqual(width[0], width[1], delta=0.01)
+        self.assertLess(width[0], start_width)
+        box = self.js("const e = document.getElementById('Label4');"
+                      "const r = document.createRange(); r.selectNodeContents(e);"
+                      "return [e.offsetWidth, e.offsetHeight, r.getBoundingClientRect().height]")
+        self.assertEqual(box[:2], [209, 41])
+        self.assertTrue(13 < box[2] <= 26, f"the cost sentence takes two lines in its box: {box[2]}")
+
+    def test_road_ru(self):
+        self.road("ru-RU", ",")
+
+    def test_road_en(self):
+        self.road("en-US", ".")
+
+    def test_separator_read_again_on_languagechange(self):
+        self.open("ru-RU")
+        self.keys("120", Keys.ENTER, "45.5", Keys.ENTER)
+        self.assertEqual(self.value("Edit2"), "45,5")
+        self.set_language("en-US")
+        self.wait_for(lambda: self.js("return navigator.language") == "en-US", "languagechange")
+        self.assertEqual(self.focused(), "Edit3")
+        # The new separator for the next keystroke and the next press; typed texts stay.
+        self.keys("8,5")
+        self.assertEqual(self.value("Edit3"), "8.5")
+        self.assertEqual(self.value("Edit2"), "45,5")
+        self.keys(Keys.ENTER, Keys.ENTER)
+        self.assertTrue(self.dialog_open("Notice"), "«45,5» is no number under en-US")
+        self.keys(Keys.ENTER)
+        self.assertEqual(self.focused(), "Edit3")
+        self.el("Edit2").click()
+        self.js("document.getElementById('Edit2').select()")
+        self.keys("45.5", Keys.TAB, Keys.TAB, Keys.TAB, Keys.ENTER)
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 928.2 руб.")
+        self.set_language("ru-RU")
+        self.wait_for(lambda: self.js("return navigator.language") == "ru-RU", "languagechange back")
+        self.keys(Keys.ENTER)
+        self.assertTrue(self.dialog_open("Notice"), "«45.5» is no number under ru-RU")
+        self.keys(Keys.ESCAPE)
+
+    # --- the trip rows of the core's tests -----------------------------------------------------
+    def test_trip_rows_of_the_core_tests(self):
+        rows = subprocess.run([ARGS.trip_rows, "--trip-rows"], capture_output=True, text=True,
+                              check=True).stdout.splitlines()
+        self.assertGreater(len(rows), 10)
+        # The rows are written with ","; under en-US every "," stands for ".".
+        for language, separator in (("ru-RU", ","), ("en-US", ".")):
+            self.open(language)
+            for line in rows:
+                distance, price, consumption, ticked, cost, fuel = line.replace(",", separator).split("\t")
+                with self.subTest(language=language, row=line):
+                    self.fill(distance, price, consumption, ticked == "1")
+                    self.assertEqual([self.value(f"Edit{k}") for k in (1, 2, 3)],
+                                     [distance, price, consumption])
+                    self.keys(Keys.ENTER)
+                    self.assertFalse(self.dialog_open("Notice"))
+                    self.assertEqual(self.text("Label4"), cost)
+                    self.assertEqual(self.text("Label5"), fuel)
+
+    # --- the notice, the focus choice, the overflow report -----------------------------------------
+    def test_notice_and_focus_choice(self):
+        self.open("ru-RU")
+        cases = [
+            ("", "45", "8", "Edit1", Keys.ENTER),
+            ("12", "", "", "Edit2", Keys.ESCAPE),
+            ("12а", "45", "8", "Edit3", None),  # closed by a click on OK
+            ("   ", "", "8", "Edit2", Keys.ENTER),
+            ("abc", "1E400", "8", "Edit3", Keys.ENTER),  # the price is never read
+        ]
+        for distance, price, consumption, focus, close in cases:
+            with self.subTest(texts=(distance, price, consumption)):
+                self.fill(distance, price, consumption)
+                self.keys(Keys.ENTER)
+                self.assertTrue(self.dialog_open("Notice"))
+                self.assertEqual(self.text("NoticeTitle"), "Поездка в город")
+                self.assertEqual(self.text("NoticeText"), "Ошибка")
+                self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+                # The window takes no input while the notice is open.
+                before = [self.value(f"Edit{k}") for k in (1, 2, 3)]
+                self.keys("5", Keys.TAB, "5")
+                self.assertTrue(self.dialog_open("Notice"))
+                self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+                self.assertEqual([self.value(f"Edit{k}") for k in (1, 2, 3)], before)
+                if close is None:
+                    self.driver.find_element(By.CSS_SELECTOR, "#Notice .ok").click()
+                else:
+                    self.keys(close)
+                self.wait_for(lambda: not self.dialog_open("Notice"), "the notice closes")
+                self.assertEqual(self.focused(), focus)
+                start, end, length = self.selection(focus)
+                self.assertEqual((start, end), (0, length), "the field entered selects its text")
+                self.assertEqual(self.text("Label4"), "")
+                self.assertEqual(self.text("Label5"), "Расход топлива в литрах составит:")
+
+    def test_overflow_report_then_a_good_press(self):
+        self.open("ru-RU")
+        self.fill("120", "45,5", "8")
+        self.keys(Keys.ENTER)
+        good = (self.text("Label4"), self.text("Label5"))
+        for distance, price, consumption, ticked in [("1E400", "", "", True),
+                                                     ("1E300", "1", "1E10", True)]:
+            with self.subTest(texts=(distance, price, consumption)):
+                self.fill(distance, price, consumption, ticked)
+                self.keys(Keys.ENTER)
+                self.assertTrue(self.dialog_open("ErrorReport"))
+                self.assertEqual(self.text("ErrorReportTitle"), "Поездка в город")
+                self.assertEqual(self.text("ErrorReportText"), "Floating point overflow.")
+                self.keys(Keys.ENTER)
+                self.wait_for(lambda: not self.dialog_open("ErrorReport"), "the report closes")
+                self.assertEqual(self.focused(), "Button1", "the focus stays where it was")
+                self.assertEqual((self.text("Label4"), self.text("Label5")), good)
+        self.fill("1000", "52,35", "9,5")
+        self.keys(Keys.ENTER)
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 9947 руб.")
+        self.assertEqual(self.text("Label5"), f"{FUEL}190 л.")
+
+    # --- keys: Tab order, the button, the separator filter, a long paste ---------------------------
+    def test_tab_order_and_arrows(self):
+        self.open("ru-RU")
+        order = ["Edit1", "Edit2", "Edit3", "CheckBox1", "Button1"]
+        for k in range(1, 11):
+            self.keys(Keys.TAB)
+            self.assertEqual(self.focused(), order[k % 5])
+        for k in range(1, 6):
+            self.chord(Keys.SHIFT, Keys.TAB)
+            self.assertEqual(self.focused(), order[-k % 5])
+        # Arrows on the check box and the button walk the same order.
+        self.js("document.getElementById('Button1').focus()")
+        self.keys(Keys.DOWN)
+        self.assertEqual(self.focused(), "Edit1")
+        self.js("document.getElementById('CheckBox1').focus()")
+        self.keys(Keys.UP)
+        self.assertEqual(self.focused(), "Edit3")
+        # Tab into a field with text selects all of it; a left click puts the caret.
+        self.keys("12,5", Keys.TAB)
+        self.chord(Keys.SHIFT, Keys.TAB)
+        self.assertEqual(self.selection("Edit3"), [0, 4, 4])
+        self.el("Edit1").click()
+        self.js("document.getElementById('Edit3').blur()")
+        self.keys("77")
+        ActionChains(self.driver).move_to_element_with_offset(self.el("Edit1"), 20, 0).click().perform()
+        start, end, _ = self.selection("Edit1")
+        self.assertEqual(start, end, "a left click selects nothing")
+
+    def test_enter_held_down_and_right_click(self):
+        self.open("ru-RU")
+        self.keys("120", Keys.TAB, "45,5", Keys.TAB, "8")
+        self.el("Edit1").click()
+        # Enter held: each automatic repeat moves one step; on the button each one presses it.
+        enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
+                 "nativeVirtualKeyCode": 13, "text": "\r", "unmodifiedText": "\r"}
+        steps = ["Edit2", "Edit3", "Button1"]
+        for k, expected in enumerate(steps):
+            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                        {"type": "keyDown", "autoRepeat": k > 0, **enter})
+            self.assertEqual(self.focused(), expected)
+        self.assertEqual(self.text("Label4"), "")
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                    {"type": "keyDown", "autoRepeat": True, **enter})
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
+        self.js("document.getElementById('Label4').textContent = ''")
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                    {"type": "keyDown", "autoRepeat": True, **enter})
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", **enter})
+        # A right-button click enters the field with its whole text selected.
+        ActionChains(self.driver).context_click(self.el("Edit2")).perform()
+        self.assertEqual(self.focused(), "Edit2")
+        self.assertEqual(self.selection("Edit2"), [0, 4, 4])
+        self.keys(Keys.ESCAPE)
+
+    def test_button_enter_space_and_modifiers(self):
+        self.open("ru-RU")
+        self.fill("120", "45,5", "8", False)
+        self.chord(Keys.SHIFT, Keys.ENTER)
+        self.assertEqual(self.text("Label4"), "", "Shift+Enter presses nothing")
+        ActionChains(self.driver).key_down(Keys.SPACE).perform()
+        self.assertEqual(self.text("Label4"), "", "Space presses on release")
+        ActionChains(self.driver).key_up(Keys.SPACE).perform()
+        self.assertEqual(self.text("Label4"), f"{HEAD}обойдется в 436,8 руб.")
+        self.js("document.getElementById('Label4').textContent = ''")
+        self.el("Button1").click()
+        self.assertEqual(self.text("Label4"), f"{HEAD}обойдется в 436,8 руб.")
+
+    def test_separator_typed_once_per_field(self):
+        self.open("ru-RU")
+        self.keys("12.5.", ",", "3")
+        self.assertEqual(self.value("Edit1"), "12,53")
+        self.keys(Keys.BACKSPACE, Keys.BACKSPACE, Keys.BACKSPACE, ".")
+        self.assertEqual(self.value("Edit1"), "12,")
+        # Text from the input method's commit goes through the decision one character at a time.
+        self.driver.execute_cdp_cmd("Input.imeSetComposition",
+                                    {"text": "4.5", "selectionStart": 3, "selectionEnd": 3})
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": "4.5"})
+        self.assertEqual(self.value("Edit1"), "12,45")
+
+    def test_long_paste_is_answered(self):
+        self.open("ru-RU")
+        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        megabyte = "0" * (1 << 20) + "120,5"
+        self.driver.execute_async_script(
+            "navigator.clipboard.writeText(arguments[0]).then(arguments[1], arguments[1])", megabyte)
+        self.chord(Keys.CONTROL, "v")
+        self.wait_for(lambda: self.js("return document.getElementById('Edit1').value.length")
+                      == len(megabyte), "the paste arrives")
+        started = time.monotonic()
+        self.keys(".")  # the field holds the separator already: refused
+        self.assertEqual(self.js("return document.getElementById('Edit1').value.length"), len(megabyte))
+        self.keys(Keys.ENTER, "45,5", Keys.ENTER, "8", Keys.ENTER, Keys.ENTER)
+        self.wait_for(lambda: self.text("Label4") != "", "the press answers")
+        self.assertLess(time.monotonic() - started, 10)
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 877,2 руб.")
+
+    # --- layout, scroll bars ---------------------------------------------------------------------
+    def test_layout_at_designed_pixels(self):
+        self.open("ru-RU")
+        font = self.js("return document.fonts.check('11px \"Poezdka Sans\"') && "
+                       "getComputedStyle(document.getElementById('Label1')).fontFamily")
+        self.assertTrue(font and font.startswith('"Poezdka Sans"'), font)
+        for id_, (left, top, width, height) in LAYOUT.items():
+            with self.subTest(control=id_):
+                r = self.js("const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+                            "return [r.left, r.top, r.width, r.height]", id_)
+                self.assertEqual(r[:2], [left, top])
+                if width is not None:
+                    self.assertEqual(r[2], width)
+                self.assertEqual(r[3], height)
+        # "0" in the page font is 13 pixels high, as in the window's font.
+        self.assertEqual(self.js("const e = document.getElementById('Label1');"
+                                 "return e.getBoundingClientRect().height"), 13)
+
+    def test_scroll_bars_when_the_viewport_is_smaller(self):
+        self.open("ru-RU")
+        d = self.driver
+        try:
+            d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                              {"width": 300, "height": 120, "deviceScaleFactor": 1, "mobile": False})
+            extent = self.js("const s = document.scrollingElement;"
+                             "return [s.scrollWidth, s.scrollHeight, s.clientWidth, s.clientHeight]")
+            self.assertGreaterEqual(extent[0], 497)
+            self.assertGreaterEqual(extent[1], 177)
+            self.assertLess(extent[2], 300 + 1)
+            width, height = extent[2], extent[3]
+            scroll = lambda: self.js("return [scrollX, scrollY]")
+            # Edit2 (424..497) lies right of the visible area: its right edge meets the border.
+            self.keys(Keys.TAB)
+            self.assertEqual(scroll(), [497 - width, 0])
+            # Edit1 (136..209) now lies left of it: its left edge meets the left border.
+            self.chord(Keys.SHIFT, Keys.TAB)
+            self.assertEqual(scroll(), [136, 0])
+            # Button1 (392..467, 144..169): right and bottom edges meet the borders.
+            self.chord(Keys.SHIFT, Keys.TAB)
+            self.assertEqual(self.focused(), "Button1")
+            self.assertEqual(scroll(), [467 - width, 169 - height])
+        finally:
+            d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    # --- accessibility ---------------------------------------------------------------------------
+    def test_accessibility_tree(self):
+        self.open("ru-RU")
+        names = sorted(self.ax_name(n) for n in self.ax_nodes("textbox"))
+        self.assertEqual(names, sorted(["Расстояние, км", "Цена бензина (руб/литр)",
+                                        "Потребление бензина (литров на 100 км )"]))
+        boxes = self.ax_nodes("checkbox")
+        self.assertEqual([self.ax_name(n) for n in boxes], ["туда и обратно"])
+        self.assertEqual(self.ax_property(boxes[0], "checked"), "true")
+        self.assertEqual([self.ax_name(n) for n in self.ax_nodes("button")], ["Вычислить"])
+        status = self.ax_nodes("status")
+        self.assertEqual(len(status), 2)
+        for n in status:
+            self.assertEqual(self.ax_property(n, "live"), "polite")
+        self.fill("120", "45,5", "8")
+        self.keys(Keys.ENTER)
+        texts = [self.js("return document.getElementById(arguments[0]).textContent", k)
+                 for k in ("Label4", "Label5")]
+        # The tree gives names with their runs of blanks collapsed.
+        tree_names = {" ".join(str(n.get("name", {}).get("value", "")).split()) for n in self.ax_tree()}
+        for t in texts:
+            self.assertIn(" ".join(t.split()), tree_names)
+        # The notice and the report are alert dialogs named by their caption.
+        self.fill("", "45", "8")
+        self.keys(Keys.ENTER)
+        dialogs = self.ax_nodes("alertdialog")
+        self.assertEqual([self.ax_name(n) for n in dialogs], ["Поездка в город"])
+        self.assertEqual(dialogs[0].get("description", {}).get("value"), "Ошибка")
+        self.assertEqual(self.ax_property(dialogs[0], "modal"), True)
+        self.keys(Keys.ENTER)
+        self.fill("1E400", "", "")
+        self.keys(Keys.ENTER)
+        dialogs = self.ax_nodes("alertdialog")
+        self.assertEqual([self.ax_name(n) for n in dialogs], ["Поездка в город"])
+        self.assertEqual(dialogs[0].get("description", {}).get("value"), "Floating point overflow.")
+        self.keys(Keys.ENTER)
+
+
+class Screenshots(unittest.TestCase):
+    """The start and the result of one request at device scale 1 and 2 (PNG, to look at)."""
+
+    def test_screenshots(self):
+        if not ARGS.screenshots:
+            self.skipTest("no --screenshots folder")
+        out = pathlib.Path(ARGS.screenshots)
+        out.mkdir(parents=True, exist_ok=True)
+        for scale in (1, 2):
+            profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+            d = start_browser(profile, scale)
+            try:
+                d.get(pathlib.Path(ARGS.page).resolve().as_uri())
+                WebDriverWait(d, 10).until(
+                    lambda _: d.execute_script("return document.documentElement.dataset.ready"))
+                self.assertEqual(d.execute_script("return devicePixelRatio"), scale)
+                d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                  {"width": 521, "height": 199, "deviceScaleFactor": scale,
+                                   "mobile": False})
+                d.save_screenshot(str(out / f"start-scale{scale}.png"))
+                ActionChains(d).send_keys("120", Keys.ENTER, "45.5", Keys.ENTER, "8", Keys.ENTER,
+                                          Keys.ENTER).perform()
+                d.save_screenshot(str(out / f"result-scale{scale}.png"))
+                ActionChains(d).key_down(Keys.SHIFT).send_keys(Keys.TAB, Keys.TAB, Keys.TAB,
+                                                               Keys.TAB).key_up(Keys.SHIFT).send_keys(
+                    Keys.BACKSPACE, Keys.ENTER, Keys.ENTER, Keys.ENTER, Keys.ENTER).perform()
+                d.save_screenshot(str(out / f"notice-scale{scale}.png"))
+                size = d.execute_script("return [innerWidth, innerHeight]")
+                self.assertEqual(size, [521, 199])
+            finally:
+                d.quit()
+                shutil.rmtree(profile, ignore_errors=True)
+        for png in sorted(out.glob("*.png")):
+            print(f"screenshot {png}")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--trip-rows", required=True, help="web_core_tables, which prints the trip rows")
+    parser.add_argument("--screenshots")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,258 @@
+// The window of the calculator in a browser. Everything the calculator decides (the keystroke
+// decision, the conversions, the trip and its sentences) comes from the core compiled to
+// WebAssembly; this module is the window library's part: focus, keys, the notice, the error
+// report and the decimal separator of the browser's locale.
+
+const byId = (id) => document.getElementById(id);
+const core = new Core(
+  Uint8Array.from(atob(byId('Core').textContent.trim()), (c) => c.charCodeAt(0)));
+
+const edits = [byId('Edit1'), byId('Edit2'), byId('Edit3')];
+const checkBox = byId('CheckBox1');
+const button = byId('Button1');
+const label4 = byId('Label4');
+const label5 = byId('Label5');
+const notice = byId('Notice');
+const errorReport = byId('ErrorReport');
+const tabOrder = [...edits, checkBox, button];
+// The controls as the core names them (PoezdkaControl).
+const controls = [null, ...edits, button];
+
+// The decimal separator: the browser locale's when it is one character, "." otherwise.
+let separator = 46;
+function readSeparator() {
+  let decimal = '.';
+  try {
+    const part = new Intl.NumberFormat(navigator.language)
+      .formatToParts(1.5)
+      .find((p) => p.type === 'decimal');
+    if (part && [...part.value].length === 1) decimal = part.value;
+  } catch {
+    // An unknown locale tag: the full stop.
+  }
+  separator = decimal.codePointAt(0);
+}
+readSeparator();
+window.addEventListener('languagechange', readSeparator);
+
+// Entering a field selects its whole text, unless the left mouse button put the caret there
+// or the field had the focus when the page was left and gets it back now.
+let leftPress = null;
+let returning = null;
+for (const edit of edits) {
+  edit.addEventListener('mousedown', (e) => {
+    leftPress = e.button === 0 ? edit : null;
+  });
+  edit.addEventListener('focus', () => {
+    const keep = leftPress === edit || returning === edit;
+    leftPress = null;
+    returning = null;
+    if (!keep) edit.select();
+  });
+  edit.addEventListener('blur', () => {
+    if (!document.hasFocus()) returning = edit;
+  });
+}
+document.addEventListener('mouseup', () => {
+  leftPress = null;
+});
+
+// The focus operation; the page then scrolls the control into view by the window's rule.
+function focusControl(code) {
+  const control = controls[code];
+  if (control) control.focus({ preventScroll: true });
+}
+
+// A control left of (above) the visible area is scrolled so that its left (top) edge meets the
+// left (top) border; otherwise one beyond it so that its right (bottom) edge meets the right
+// (bottom) border, or its left (top) edge the left (top) border when it is wider (higher) than
+// the visible area.
+function scrollIntoView(control) {
+  const r = control.getBoundingClientRect();
+  const { clientWidth: width, clientHeight: height } = document.scrollingElement;
+  const along = (start, end, size) => {
+    if (start < 0) return start;
+    if (end > size) return end - start > size ? start : end - size;
+    return 0;
+  };
+  const dx = along(r.left, r.right, width);
+  const dy = along(r.top, r.bottom, height);
+  if (dx !== 0 || dy !== 0) window.scrollBy(dx, dy);
+}
+document.addEventListener('focusin', (e) => {
+  if (tabOrder.includes(e.target)) scrollIntoView(e.target);
+});
+
+// One character through the keystroke decision, then into the field as typed.
+function typeCharacter(edit, character) {
+  const decided = core.decideKeystroke(character, Number(edit.dataset.tag), edit.value, separator);
+  focusControl(decided.focus);
+  if (decided.key === 0) return false;
+  if (decided.key !== character) {
+    // A single-line field takes no control characters.
+    if (decided.key >= 0x20 && decided.key !== 0x7f) {
+      edit.setRangeText(String.fromCodePoint(decided.key), edit.selectionStart,
+        edit.selectionEnd, 'end');
+    }
+    return false;
+  }
+  return true;
+}
+
+function typeText(edit, text) {
+  for (const c of text) {
+    if (typeCharacter(edit, c.codePointAt(0))) {
+      edit.setRangeText(c, edit.selectionStart, edit.selectionEnd, 'end');
+    }
+  }
+}
+
+// The characters that keys give without text input: Enter, Backspace, Escape, Ctrl+letter.
+function controlCharacter(e) {
+  if (e.key === 'Enter') return 13;
+  if (e.key === 'Backspace') return 8;
+  if (e.key === 'Escape') return 27;
+  if (e.ctrlKey && !e.altKey && e.key.length === 1) {
+    const code = e.key.toUpperCase().charCodeAt(0);
+    if (code >= 64 && code <= 95) return code - 64;
+  }
+  return null;
+}
+
+// Up and Down move the caret sideways, as Left and Right do.
+function moveCaret(edit, step, extend) {
+  const { selectionStart: start, selectionEnd: end, selectionDirection: direction } = edit;
+  const caret = direction === 'backward' ? start : end;
+  const anchor = direction === 'backward' ? end : start;
+  if (!extend && start !== end) {
+    const at = step < 0 ? start : end;
+    edit.setSelectionRange(at, at);
+    return;
+  }
+  const moved = Math.min(Math.max(caret + step, 0), edit.value.length);
+  if (!extend) {
+    edit.setSelectionRange(moved, moved);
+  } else if (moved < anchor) {
+    edit.setSelectionRange(moved, anchor, 'backward');
+  } else {
+    edit.setSelectionRange(anchor, moved, 'forward');
+  }
+}
+
+for (const edit of edits) {
+  edit.addEventListener('keydown', (e) => {
+    if (e.key === 'ArrowUp' || e.key === 'ArrowDown') {
+      e.preventDefault();
+      moveCaret(edit, e.key === 'ArrowUp' ? -1 : 1, e.shiftKey);
+      return;
+    }
+    const character = controlCharacter(e);
+    if (character === null || e.isComposing) return;
+    // Enter never goes on: its key press must not reach the control that now has the focus.
+    if (!typeCharacter(edit, character) || character === 13) e.preventDefault();
+  });
+  edit.addEventListener('beforeinput', (e) => {
+    // Pasted, dropped and deleted text produces no character.
+    if (e.inputType !== 'insertText' || e.data === null) return;
+    e.preventDefault();
+    typeText(edit, e.data);
+  });
+  // An input method's commit is inserted by the browser; it is taken back and typed one
+  // character at a time, so that the decision sees the text with the characters before it.
+  edit.addEventListener('compositionend', (e) => {
+    const text = e.data;
+    const end = edit.selectionStart;
+    const start = end - text.length;
+    if (!text || start < 0 || edit.value.slice(start, end) !== text) return;
+    edit.setRangeText('', start, end, 'end');
+    typeText(edit, text);
+  });
+}
+
+// Tab and Shift+Tab walk the tab order with wrapping; Left/Up and Right/Down on the check box
+// and the button do the same.
+function step(from, by) {
+  const at = tabOrder.indexOf(from);
+  const next = at < 0 ? (by > 0 ? 0 : tabOrder.length - 1)
+    : (at + by + tabOrder.length) % tabOrder.length;
+  tabOrder[next].focus({ preventScroll: true });
+}
+document.addEventListener('keydown', (e) => {
+  if (notice.open || errorReport.open) {
+    if (e.key === 'Tab') e.preventDefault();
+    return;
+  }
+  if (e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+    e.preventDefault();
+    step(document.activeElement, e.shiftKey ? -1 : 1);
+    return;
+  }
+  const active = document.activeElement;
+  if (active === checkBox || active === button) {
+    const by = { ArrowLeft: -1, ArrowUp: -1, ArrowRight: 1, ArrowDown: 1 }[e.key];
+    if (by) {
+      e.preventDefault();
+      step(active, by);
+    }
+  }
+}, true);
+
+// A modal message; after() runs as it closes (OK, Enter or Escape), before any other event,
+// so that the focus goes straight where the caller puts it.
+function showModal(dialog, after) {
+  let pending = true;
+  const finish = (e) => {
+    e?.preventDefault();
+    if (!pending) return;
+    pending = false;
+    if (dialog.open) dialog.close();
+    after();
+  };
+  dialog.querySelector('form').onsubmit = finish;
+  dialog.oncancel = finish;
+  // Should the browser close it by itself (an Escape it does not let the page cancel).
+  dialog.onclose = () => finish();
+  dialog.showModal();
+  dialog.querySelector('.ok').focus();
+}
+
+// The application's default error report: the message with a full stop added when it ends in
+// a character above the full stop.
+function reportError(message) {
+  const back = document.activeElement;
+  const last = message.charCodeAt(message.length - 1);
+  byId('ErrorReportText').textContent = message + (message && last > 46 ? '.' : '');
+  showModal(errorReport, () => {
+    returning = back;
+    back?.focus({ preventScroll: true });
+    returning = null;
+  });
+}
+
+function button1Click() {
+  const result = core.calculateTrip(edits[0].value, edits[1].value, edits[2].value,
+    checkBox.checked, separator);
+  if (result.outcome === Outcome.sentences) {
+    label4.textContent = result.cost;
+    label5.textContent = result.fuel;
+  } else if (result.outcome === Outcome.rejected) {
+    byId('NoticeText').textContent = 'Ошибка';
+    showModal(notice, () => focusControl(result.focus));
+  } else {
+    reportError(core.overflowMessage);
+  }
+}
+
+// Enter presses the button on the key going down, and on each repeat, with no Shift, Ctrl or
+// Alt; Space presses it on release and the mouse by a click (both the click event).
+button.addEventListener('keydown', (e) => {
+  if (e.key !== 'Enter') return;
+  e.preventDefault();
+  if (!e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey) button1Click();
+});
+button.addEventListener('click', () => {
+  button1Click();
+});
+
+edits[0].focus({ preventScroll: true });
+document.documentElement.dataset.ready = 'true';

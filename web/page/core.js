@@ -1,0 +1,86 @@
+// The core's C interface (src/web/poezdka_web.h) over the WebAssembly module's memory. The
+// page's script begins with this file; the press benchmark loads it by itself.
+
+const Outcome = { sentences: 0, rejected: 1, overflow: 2 };
+
+class Core {
+  constructor(bytes) {
+    const instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), {});
+    this.exports = instance.exports;
+    this.exports._initialize();
+    this.encoder = new TextEncoder();
+    this.decoder = new TextDecoder();
+    this.buffer = null;
+    this.overflowMessage = this.zeroTerminated(this.exports.poezdka_overflow_message());
+  }
+
+  // Views of the memory, made again only when it has grown (which replaces its buffer).
+  memory() {
+    if (this.buffer !== this.exports.memory.buffer) {
+      this.buffer = this.exports.memory.buffer;
+      this.bytes = new Uint8Array(this.buffer);
+      this.view = new DataView(this.buffer);
+    }
+    return this.bytes;
+  }
+
+  // Writes the texts as UTF-8 one after another into the module's text area; their sizes.
+  put(texts) {
+    // Three bytes at most for each UTF-16 unit.
+    let room = 0;
+    for (const t of texts) room += 3 * t.length;
+    let at = this.exports.poezdka_text_area(room);
+    if (at === 0) throw new RangeError('the texts do not fit the memory of the page');
+    const bytes = this.memory();
+    return texts.map((t) => {
+      const written = this.encode(t, bytes, at);
+      at += written;
+      return written;
+    });
+  }
+
+  encode(text, bytes, at) {
+    // Short ASCII texts (most field texts) directly; all others through the encoder.
+    if (text.length <= 64) {
+      let k = 0;
+      for (; k < text.length; k += 1) {
+        const c = text.charCodeAt(k);
+        if (c >= 0x80) break;
+        bytes[at + k] = c;
+      }
+      if (k === text.length) return k;
+    }
+    return this.encoder.encodeInto(text, bytes.subarray(at, at + 3 * text.length)).written;
+  }
+
+  decode(at, size) {
+    return this.decoder.decode(this.memory().subarray(at, at + size));
+  }
+
+  decideKeystroke(key, tag, text, separator) {
+    const [size] = this.put([text]);
+    const at = this.exports.poezdka_decide_keystroke(key, tag, size, separator);
+    this.memory();
+    return { key: this.view.getUint32(at, true), focus: this.view.getInt32(at + 4, true) };
+  }
+
+  calculateTrip(distance, price, consumption, returnTrip, separator) {
+    const [d, p, c] = this.put([distance, price, consumption]);
+    const at = this.exports.poezdka_calculate_trip(d, p, c, returnTrip ? 1 : 0, separator);
+    this.memory();
+    const view = this.view;
+    return {
+      outcome: view.getInt32(at, true),
+      focus: view.getInt32(at + 4, true),
+      cost: this.decode(at + 16, view.getUint32(at + 8, true)),
+      fuel: this.decode(at + 16 + 128, view.getUint32(at + 12, true)),
+    };
+  }
+
+  zeroTerminated(at) {
+    const bytes = this.memory();
+    let end = at;
+    while (bytes[end] !== 0) end += 1;
+    return this.decode(at, end - at);
+  }
+}
