@@ -165,7 +165,7 @@ class XSession:
         search that met a window as it was destroyed is made again: its answer is incomplete.
         """
         argv = ["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "."]
-        while True:
+        for _ in range(100):
             done = subprocess.run(argv, env=self.env, capture_output=True, text=True,
                                   timeout=15)
             if not WINDOW_GONE.search(done.stderr):
@@ -175,6 +175,7 @@ class XSession:
                                        f"{done.stderr.strip()}")
                 return done.stdout.split()
             time.sleep(0.05)
+        raise SessionError(f"{' '.join(argv)}: windows kept vanishing during 100 searches")
 
     def property(self, window, name, *options):
         """The line xprop prints for the property `name` of `window`, or None when the window
