@@ -68,7 +68,11 @@ if(CMAKE_CROSSCOMPILING)
                   ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${POEZDKA_PACKAGE_ARCHITECTURE})
 endif()
-# Added to what dpkg-shlibdeps finds for the binary.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}")
+# Added to what dpkg-shlibdeps finds for the binary: the window font, and Qt's translations for
+# the toolkit's own texts (the fields' context menu) in the user's language.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}, qt6-translations-l10n")
+# Native Wayland works, but through XWayland the window keeps its designed position and the
+# desktop's own frame (see README): suggested, not recommended.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -43,10 +43,11 @@ long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
 [ -z "$long" ] || fail "Description lines longer than 80 characters: $long"
 # Depends as dpkg-shlibdeps found it for the binary, plus the window font.
 depends=$(field Depends | tr -d ' ' | tr ',' '\n' | sed 's/(.*)//')
-for pkg in libc6 libstdc++6 libqt6core6 libqt6widgets6 "$font"; do
+for pkg in libc6 libstdc++6 libqt6core6 libqt6widgets6 "$font" qt6-translations-l10n; do
   grep -qx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
 field Depends | grep -Eq 'libqt6widgets6 \(>= [0-9]' || fail "libqt6widgets6 without a version"
+[ "$(field Suggests)" = qt6-wayland ] || fail "Suggests: '$(field Suggests)'"
 # The font the window is really drawn in must come from a package the package depends on.
 family=$(QT_QPA_PLATFORM=offscreen "$probe")
 matched=$(fc-match -f '%{family[0]}' "$family")
