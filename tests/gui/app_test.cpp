@@ -127,6 +127,12 @@ void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing_data() {
 }
 
 void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing() {
+#ifdef POEZDKA_BINARY_EMULATED
+    // Under qemu-user this test itself is emulated, and qemu 7.2 refuses the vfork-style clone
+    // with a pidfd that QProcess starts children with (EINVAL); the end-to-end runs, started by
+    // the machine's own Python, cover the emulated program.
+    QSKIP("QProcess cannot start a child from inside the emulator");
+#endif
     QFETCH(QStringList, settings);
     QFETCH(QString, line);
     if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X999")))

@@ -111,7 +111,16 @@ else
 fi
 
 echo "== apt-get install --simulate ./$(basename "$deb")"
-apt-get install --simulate --no-install-recommends -o Debug::NoLocking=true "$deb" >"$tmp/apt.log" 2>&1 ||
+# A package for another architecture is resolved as on a bare machine of that architecture, where
+# the architecture-independent packages it depends on (the translations, the font) are native.
+native=()
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  : >"$tmp/empty-status"
+  native=(-o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
+          -o "Dir::State::status=$tmp/empty-status")
+fi
+apt-get install --simulate --no-install-recommends -o Debug::NoLocking=true "${native[@]}" "$deb" \
+  >"$tmp/apt.log" 2>&1 ||
   { cat "$tmp/apt.log"; fail "apt cannot meet the dependencies"; }
 grep -E '^(Inst|Conf) ' "$tmp/apt.log" || true
 grep -Eq "^Inst poezdka(:$arch)? " "$tmp/apt.log" || { cat "$tmp/apt.log"; fail "apt would not install poezdka"; }
