@@ -16,7 +16,8 @@ check_pie_supported(LANGUAGES CXX)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 add_compile_options(-fstack-protector-strong)
-foreach(flag -fstack-clash-protection -fcf-protection)
+# Control-flow protection: -fcf-protection on x86-64, branch protection on 64-bit ARM.
+foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
   string(MAKE_C_IDENTIFIER "POEZDKA_HAS${flag}" var)
   check_cxx_compiler_flag(${flag} ${var})
   if(${var})

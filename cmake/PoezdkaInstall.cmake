@@ -71,19 +71,26 @@ set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${POEZDKA_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Added to what dpkg-shlibdeps finds for the binary.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}")
+# A cross build packages for its target: the Debian architecture of the target's multiarch
+# triplet (aarch64-linux-gnu: arm64). A native build leaves it to cpack (the machine's own).
+set(POEZDKA_PACKAGE_ARCHITECTURE "")
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE POEZDKA_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${POEZDKA_PACKAGE_ARCHITECTURE})
+endif()
+# Added to what dpkg-shlibdeps finds for the binary: the window font, and Qt's translations for
+# the toolkit's own texts (the fields' context menu) in the user's language.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}, qt6-translations-l10n")
+# Native Wayland works, but through XWayland the window keeps its designed position and the
+# desktop's own frame (see README): suggested, not recommended.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The architecture in the package's name and control file: the target's, also when cross-built.
+# The package's file name, poezdka_VERSION_ARCH.deb, with the architecture cpack gives it.
 if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-  else()
-    execute_process(COMMAND dpkg --print-architecture OUTPUT_STRIP_TRAILING_WHITESPACE
-                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-  endif()
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
 endif()
 set(POEZDKA_DEB_FILE_NAME poezdka_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
 # cpack stamps every member of the package with SOURCE_DATE_EPOCH: the release's date, unless

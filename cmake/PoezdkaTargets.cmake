@@ -39,3 +39,29 @@ function(poezdka_add_session_test)
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77
                ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support;PYTHONPYCACHEPREFIX=${PROJECT_BINARY_DIR}/pycache")
 endfunction()
+
+# Sets <out_var> to a path that runs the program <target> for a test that hands it to another
+# process to start (a test driver, QProcess): the program itself, or in a cross build a script
+# that starts it under CMAKE_CROSSCOMPILING_EMULATOR, run/<target> in the build tree. The script
+# execs the emulator, so its process id is the program's.
+#   poezdka_program_path(poezdka poezdka_path)
+function(poezdka_program_path target out_var)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(${out_var} $<TARGET_FILE:${target}> PARENT_SCOPE)
+    return()
+  endif()
+  set(script ${CMAKE_BINARY_DIR}/run/${target})
+  set(${out_var} ${script} PARENT_SCOPE)
+  get_property(written GLOBAL PROPERTY POEZDKA_PROGRAM_SCRIPTS)
+  if(script IN_LIST written)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY POEZDKA_PROGRAM_SCRIPTS ${script})
+  set(command "")
+  foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR ITEMS $<TARGET_FILE:${target}>)
+    string(APPEND command " '${word}'")
+  endforeach()
+  file(GENERATE OUTPUT ${script} CONTENT "#!/bin/sh\nexec${command} \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                        WORLD_EXECUTE)
+endfunction()

@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
@@ -16,11 +17,13 @@
 #include <QShowEvent>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QTranslator>
 #include <array>
 #include <cerrno>
 #include <csignal>
 
 #include "components/form.h"
+#include "platform_start.h"
 
 namespace components {
 
@@ -46,6 +49,8 @@ public:
         : QMessageBox(icon, title, text, QMessageBox::Ok, owner), centred_(centred) {
         // The owner's font, scaled to the screen as the owner is.
         if (owner != nullptr) setFont(owner->window()->font());
+        // "OK" in every language, as the program's own texts are not translated either.
+        button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
         button(QMessageBox::Ok)->setIcon(QIcon());
         setDefaultButton(QMessageBox::Ok);
         setEscapeButton(QMessageBox::Ok);
@@ -96,8 +101,21 @@ QString applicationTitle() {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(withToolkitScalingOff(argc), argv) {
+Application::Application(int& argc, char** argv)
+    : QApplication(PlatformStart::watch(withToolkitScalingOff(argc), argv), argv) {
+    PlatformStart::started();
+    loadToolkitTranslations();
     decimalSeparator_ = readDecimalSeparator();
+}
+
+void Application::loadToolkitTranslations() {
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(translator);
+    } else {
+        delete translator;
+    }
 }
 
 Application::~Application() {

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <limits>
 
 #include "components/handler.h"
@@ -12,6 +13,26 @@ namespace components {
 
 Edit::Edit(QWidget* parent) : QLineEdit(parent) {
     setMaxLength(std::numeric_limits<int>::max());
+    connect(this, &QLineEdit::textChanged, this, &Edit::updateCaretBlinking);
+}
+
+Edit::~Edit() {
+    if (steadyCaret_) QGuiApplication::styleHints()->setCursorFlashTime(blinkingFlashTime_);
+}
+
+void Edit::updateCaretBlinking() {
+    // The flash time is the application's; only the focused field has a caret to blink, so it
+    // is set only while this field has the focus and given back when it leaves.
+    const bool steady = hasFocus() && text().size() > steadyCaretLength;
+    if (steady == steadyCaret_) return;
+    steadyCaret_ = steady;
+    QStyleHints* hints = QGuiApplication::styleHints();
+    if (steady) {
+        blinkingFlashTime_ = hints->cursorFlashTime();
+        hints->setCursorFlashTime(0);
+    } else {
+        hints->setCursorFlashTime(blinkingFlashTime_);
+    }
 }
 
 char32_t Edit::filtered(char32_t key) {
@@ -100,6 +121,7 @@ void Edit::focusInEvent(QFocusEvent* event) {
     heldFocusWhenDeactivated_ = false;
     QLineEdit::focusInEvent(event);
     if (!returning && !leftClick) selectAll();
+    updateCaretBlinking();
 }
 
 void Edit::focusOutEvent(QFocusEvent* event) {
@@ -107,6 +129,7 @@ void Edit::focusOutEvent(QFocusEvent* event) {
     heldFocusWhenDeactivated_ =
         reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
     QLineEdit::focusOutEvent(event);
+    updateCaretBlinking();
 }
 
 }  // namespace components

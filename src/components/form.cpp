@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QWindow>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "components/edit.h"
 #include "components/label.h"
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int designedTextHeight = 13;
 constexpr int designedPixelsPerInch = 96;
+constexpr qint64 frameSettleMs = 2000;
 
 // Scrolls only where the form says: no focus of its own, no keys, no scrolling of its own on
 // Tab (Qt's keeps a 50-pixel margin).
@@ -67,6 +70,7 @@ Form::Form(QWidget* parent)
     scrollArea_->setWidget(client_);
     client_->setObjectName(QStringLiteral("client"));
     client_->installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(&frameWatch_);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now != nullptr && now != lastFocus_ && client_->isAncestorOf(now)) {
             lastFocus_ = now;
@@ -75,7 +79,9 @@ Form::Form(QWidget* parent)
     });
 }
 
-Form::~Form() = default;
+Form::~Form() {
+    QCoreApplication::instance()->removeNativeEventFilter(&frameWatch_);
+}
 
 int Form::textHeight(const QFont& font) {
     return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
@@ -162,15 +168,62 @@ void Form::scrollIntoView(QWidget* control) {
     vertical->setValue(intoView(area.top(), area.height(), vertical->value(), visible.height()));
 }
 
-void Form::correctFrame() {
-    if (frameCorrected_ || !isVisible() || windowHandle() == nullptr) return;
-    const QMargins margins = windowHandle()->frameMargins();
+void Form::correctFrame(bool geometryChanged) {
+    QWindow* window = windowHandle();
+    if (frameSettled_ || !isVisible() || window == nullptr) return;
+    // A window started maximised or minimised gets its designed frame when first restored.
+    if (isMaximized() || isMinimized() || isFullScreen()) {
+        startedInAnotherState_ = !frameCorrected_;
+        return;
+    }
+    const QMargins margins = window->frameMargins();
     if (margins.isNull()) return;
+    // The client rectangle whose frame is the designed one, with the frame the window has now.
+    const QRect client(designedFrame_.topLeft() + QPoint(margins.left(), margins.top()),
+                       designedFrame_.size().shrunkBy(margins));
+    if (frameCorrected_) {
+        // For a moment after the correction the window manager's answers are still coming in:
+        // a new frame (a maximised window's is thinner, and the restored one may be announced
+        // only after the restore) is corrected for, and after a restore the geometries it
+        // reports for the restore itself and for our earlier requests are overridden. Once
+        // the moment has passed the window stays where the user puts it.
+        if (sinceCorrection_.elapsed() > frameSettleMs) {
+            frameSettled_ = true;
+            return;
+        }
+        if (margins == correctedMargins_) {
+            if (geometryChanged && startedInAnotherState_ && window->geometry() != client)
+                setClientGeometry(client);
+            return;
+        }
+    }
     frameCorrected_ = true;
-    if (isMaximized() || isMinimized() || isFullScreen()) return;
-    resize(designedFrame_.width() - margins.left() - margins.right(),
-           designedFrame_.height() - margins.top() - margins.bottom());
-    if (frameGeometry().topLeft() != designedFrame_.topLeft()) move(designedFrame_.topLeft());
+    correctedMargins_ = margins;
+    sinceCorrection_.start();
+    setClientGeometry(client);
+}
+
+void Form::setClientGeometry(const QRect& client) {
+    setGeometry(client);
+    // The widget may believe itself there already while its window is not.
+    if (windowHandle()->geometry() != client) windowHandle()->setGeometry(client);
+}
+
+bool Form::FrameWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    // X11 PropertyNotify (code 28): byte 0 the code, bytes 4 to 7 the window. The window
+    // manager announces a new frame in a property of the window (_NET_FRAME_EXTENTS); Qt
+    // re-reads the frame once it has seen that event, hence the queued check.
+    constexpr std::uint8_t propertyNotify = 28;
+    if (eventType != "xcb_generic_event_t" || form_->windowHandle() == nullptr) return false;
+    const auto* bytes = static_cast<const unsigned char*>(message);
+    if ((bytes[0] & 0x7f) != propertyNotify) return false;
+    std::uint32_t window = 0;
+    std::memcpy(&window, bytes + 4, sizeof window);
+    if (window == form_->windowHandle()->winId()) {
+        QMetaObject::invokeMethod(
+            form_, [form = form_] { form->correctFrame(false); }, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 bool Form::event(QEvent* event) {
@@ -178,12 +231,15 @@ bool Form::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
+            correctFrame(true);
+            break;
         case QEvent::Show:
         case QEvent::Expose:
         case QEvent::WindowActivate:
         case QEvent::UpdateRequest:
         case QEvent::Paint:
-            correctFrame();
+        case QEvent::WindowStateChange:
+            correctFrame(false);
             break;
         default:
             break;

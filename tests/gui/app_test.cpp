@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "components/application.h"
 #include "gui_test.h"
@@ -37,6 +38,8 @@ private slots:
     void signalEndsTheLoopWithZero();
     void realBinaryEndsWithZeroOnSignal_data();
     void realBinaryEndsWithZeroOnSignal();
+    void realBinaryWithoutDisplaySaysWhatIsMissing_data();
+    void realBinaryWithoutDisplaySaysWhatIsMissing();
     void reportTextFullStopRule_data();
     void reportTextFullStopRule();
     void decimalSeparatorFromTheEnvironment_data();
@@ -82,6 +85,11 @@ void AppTest::realBinaryEndsWithZeroOnSignal_data() {
 }
 
 void AppTest::realBinaryEndsWithZeroOnSignal() {
+#ifdef POEZDKA_BINARY_EMULATED
+    // An emulator such as qemu-user catches every signal itself to pass it on, so its SigCgt mask
+    // cannot tell when the program's handler is in place; the in-process rows above still run.
+    QSKIP("the program runs under an emulator, which hides its signal handlers");
+#endif
     QFETCH(int, signalNumber);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -95,6 +103,65 @@ void AppTest::realBinaryEndsWithZeroOnSignal() {
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing_data() {
+    QTest::addColumn<QStringList>("settings");  // NAME=value sets, NAME alone unsets
+    QTest::addColumn<QString>("line");
+    const QString start = QStringLiteral("poezdka: cannot open a window: ");
+    QTest::newRow("nothing set") << QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
+                                 << start + "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    QTest::newRow("DISPLAY empty") << QStringList{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
+                                   << start + "DISPLAY is empty; WAYLAND_DISPLAY is not set";
+    QTest::newRow("no X server")
+        << QStringList{"DISPLAY=:999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
+        << start + "no X server answers at DISPLAY=:999; WAYLAND_DISPLAY is not set";
+    QTest::newRow("no compositor")
+        << QStringList{"DISPLAY", "WAYLAND_DISPLAY=wayland-9", "QT_QPA_PLATFORM"}
+        << start + "no Wayland compositor answers at WAYLAND_DISPLAY=wayland-9; DISPLAY is not set";
+    QTest::newRow("unknown platform")
+        << QStringList{"DISPLAY=:999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=bogus"}
+        << start +
+               "QT_QPA_PLATFORM names \"bogus\", which is not a display platform here "
+               "(available: ";
+}
+
+void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing() {
+#ifdef POEZDKA_BINARY_EMULATED
+    // Under qemu-user this test itself is emulated, and qemu 7.2 refuses the vfork-style clone
+    // with a pidfd that QProcess starts children with (EINVAL); the end-to-end runs, started by
+    // the machine's own Python, cover the emulated program.
+    QSKIP("QProcess cannot start a child from inside the emulator");
+#endif
+    QFETCH(QStringList, settings);
+    QFETCH(QString, line);
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X999")))
+        QSKIP("an X server runs on display :999 here");
+    // A runtime directory of our own, with no compositor in it.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const QString& setting : settings) {
+        const qsizetype equals = setting.indexOf(u'=');
+        if (equals < 0) {
+            environment.remove(setting);
+        } else {
+            environment.insert(setting.left(equals), setting.mid(equals + 1));
+        }
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(POEZDKA_BINARY), {});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(program.waitForFinished(20000));
+    const QString output = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);  // no abort, no core dump
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(output.endsWith(u'\n') && output.count(u'\n') == 1, qPrintable(output));
+    QVERIFY2(output.startsWith(line), qPrintable(output));
+    if (!line.endsWith(QLatin1String("(available: "))) QCOMPARE(output.chopped(1), line);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
 void AppTest::reportTextFullStopRule_data() {

@@ -44,11 +44,12 @@ long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
 # One line per dependency, its alternatives separated by blanks, versions left out.
 depends=$(field Depends | sed 's/([^)]*)//g' | tr ',' '\n' | tr -d ' ' | tr '|' ' ')
 for pkg in libc6 'libstdc\+\+6' 'libqt6core6(t64)?' 'libqt6gui6(t64)?' 'libqt6widgets6(t64)?' \
-  'fonts-[a-z0-9-]+( fonts-[a-z0-9-]+)*'; do
+  'fonts-[a-z0-9-]+( fonts-[a-z0-9-]+)*' qt6-translations-l10n; do
   grep -Eqx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
 field Depends | grep -Eq 'libqt6widgets6(t64)? \(>= [0-9]' ||
   fail "libqt6widgets6 without a version"
+[ "$(field Suggests)" = qt6-wayland ] || fail "Suggests: '$(field Suggests)'"
 if [ -n "$probe" ]; then
   # The font the window is really drawn in must come from a package the package depends on.
   family=$(QT_QPA_PLATFORM=offscreen "$probe")
@@ -112,6 +113,7 @@ if [ "$(id -u)" -eq 0 ]; then
   root=$tmp/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
   touch "$root/var/lib/dpkg/status"
+  [ "$arch" = "$(dpkg --print-architecture)" ] || dpkg --root="$root" --add-architecture "$arch"
   # The throw-away root has no libraries, so dependencies are not checked there (apt does below).
   dpkg --root="$root" --log=/dev/null --force-depends -i "$deb" >"$tmp/dpkg.log" 2>&1 ||
     { cat "$tmp/dpkg.log"; fail "dpkg --root -i"; }
@@ -132,8 +134,18 @@ else
 fi
 
 echo "== apt-get install --simulate ./$(basename "$deb")"
-apt-get install --simulate --no-install-recommends -o Debug::NoLocking=true "$deb" >"$tmp/apt.log" 2>&1 ||
+# A package for another architecture is resolved as on a bare machine of that architecture, where
+# the architecture-independent packages it depends on (the translations, the font) are native.
+native=()
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  : >"$tmp/empty-status"
+  native=(-o "APT::Architecture=$arch" -o "APT::Architectures::=$arch"
+          -o "Dir::State::status=$tmp/empty-status")
+fi
+apt-get install --simulate --no-install-recommends -o Debug::NoLocking=true "${native[@]}" "$deb" \
+  >"$tmp/apt.log" 2>&1 ||
   { cat "$tmp/apt.log"; fail "apt cannot meet the dependencies"; }
 grep -E '^(Inst|Conf) ' "$tmp/apt.log" || true
-grep -q '^Inst poezdka ' "$tmp/apt.log" || { cat "$tmp/apt.log"; fail "apt would not install poezdka"; }
+grep -Eq "^Inst poezdka(:$arch)? " "$tmp/apt.log" ||
+  { cat "$tmp/apt.log"; fail "apt would not install poezdka"; }
 echo "package as expected"

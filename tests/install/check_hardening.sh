@@ -65,9 +65,19 @@ want=$'PIE\nBIND_NOW\nRELRO\nstack protector\nfortify\nnon-executable stack'
 got=$(missing_hardening "$tmp/plain")
 [ "$got" = "$want" ] || fail "the readelf checks found only this missing on an unhardened probe: $got"
 
-echo "== hardening-check $binary"
-# Debian 12's glibc start-up files carry no CET note, so ld never marks a binary of this system
-# IBT/SHSTK and the control-flow line cannot be met; -fcf-protection is checked per unit below.
+# Control-flow protection is -fcf-protection on x86-64 and branch protection (PAC and BTI) on
+# 64-bit ARM.
+# hardening-check looks for the stack-clash probes in x86 instructions only (elsewhere it says
+# "unknown"); -fstack-clash-protection is checked per unit as well.
+machine=$(readelf -h "$binary" | sed -n 's/^ *Machine: *//p')
+case $machine in
+AArch64) cf_flag=-mbranch-protection=standard ;;
+*) cf_flag=-fcf-protection ;;
+esac
+
+echo "== hardening-check $binary ($machine)"
+# Debian 12's glibc start-up files carry no CET or BTI note, so ld never marks a binary of this
+# system IBT/SHSTK or BTI and the control-flow line cannot be met; the flag is checked per unit.
 hardening-check --nocfprotection "$binary" || fail "hardening-check"
 
 echo "== readelf"
@@ -77,11 +87,10 @@ echo "PIE, BIND_NOW, RELRO, stack protector, non-executable stack: present;" \
   "fortified libc calls: $(fortify_state "$binary")"
 
 echo "== compile flags of every unit"
-/usr/bin/python3 - "$commands" <<'PY'
+/usr/bin/python3 - "$commands" "$cf_flag" <<'PY'
 import json, sys
-commands = sys.argv[1]
-need = ["-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-fcf-protection",
-        "-fstack-clash-protection"]
+commands, cf_flag = sys.argv[1:3]
+need = ["-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", cf_flag, "-fstack-clash-protection"]
 units = json.load(open(commands))
 bad = []
 for c in units:

@@ -54,9 +54,10 @@ def read_fd_line(fd, what, timeout):
 class XSession:
     """Use as a context manager; `env` is the environment for programs in the session."""
 
-    def __init__(self, width=1280, height=1024, accessibility=True):
+    def __init__(self, width=1280, height=1024, accessibility=True, openbox_config=None):
         self.size = (width, height)
         self.accessibility = accessibility
+        self.openbox_config = openbox_config or os.path.join(HERE, "openbox-rc.xml")
         self.children = []  # (name, Popen), ended in reverse order
         self.tmp = tempfile.mkdtemp(prefix="poezdka-session-")
         self.env = {}
@@ -132,7 +133,7 @@ class XSession:
                       "/org/a11y/bus", "org.a11y.Bus.GetAddress"], timeout=30)
 
         self._spawn("openbox", ["openbox", "--sm-disable", "--config-file",
-                                os.path.join(HERE, "openbox-rc.xml")], env=base)
+                                self.openbox_config], env=base)
         wait_until("openbox to manage the screen",
                    lambda: "window id" in self.run(["xprop", "-root",
                                                     "_NET_SUPPORTING_WM_CHECK"], check=False),
@@ -164,7 +165,7 @@ class XSession:
         search that met a window as it was destroyed is made again: its answer is incomplete.
         """
         argv = ["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "."]
-        while True:
+        for _ in range(100):
             done = subprocess.run(argv, env=self.env, capture_output=True, text=True,
                                   timeout=15)
             if not WINDOW_GONE.search(done.stderr):
@@ -174,6 +175,7 @@ class XSession:
                                        f"{done.stderr.strip()}")
                 return done.stdout.split()
             time.sleep(0.05)
+        raise SessionError(f"{' '.join(argv)}: windows kept vanishing during 100 searches")
 
     def property(self, window, name, *options):
         """The line xprop prints for the property `name` of `window`, or None when the window

@@ -26,6 +26,8 @@ class Form;
 class Application : public QApplication {
     Q_OBJECT
 public:
+    // Opens the window system (without a usable display: one line on standard error, exit
+    // code 1) and loads Qt's translations for the user's language.
     Application(int& argc, char** argv);
     ~Application() override;
 
@@ -78,6 +80,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Qt's own texts (the fields' context menu, ...) in the user's language, from Qt's
+    // translations (qtbase_ru.qm and so on); where none is found they stay English.
+    void loadToolkitTranslations();
     void adoptForm(std::unique_ptr<Form> form);
     void watchTerminationSignals();
     void restoreTerminationSignals();

@@ -22,10 +22,16 @@ using KeyPressHandler = std::function<void(QObject* sender, char32_t& key)>;
 //  - Up and Down move the caret like Left and Right; the keys never leave the field, so the
 //    window around it neither scrolls nor moves the focus.
 //  - Ctrl+Tab and Ctrl+Shift+Tab do nothing.
+//  - While it has the focus and holds a long text (more than steadyCaretLength characters) its
+//    caret stays lit instead of blinking: each repaint of the field lays out its whole text
+//    again, which for a pasted megabyte keeps a processor core busy as long as the caret blinks.
 class Edit : public QLineEdit {
     Q_OBJECT
 public:
+    static constexpr qsizetype steadyCaretLength = 10000;
+
     explicit Edit(QWidget* parent = nullptr);
+    ~Edit() override;
 
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
@@ -41,10 +47,13 @@ protected:
 private:
     char32_t filtered(char32_t key);
     void typeText(QKeyEvent* event, char32_t character);
+    void updateCaretBlinking();
 
     int tag_ = 0;
     KeyPressHandler onKeyPress_;
     bool heldFocusWhenDeactivated_ = false;
+    bool steadyCaret_ = false;
+    int blinkingFlashTime_ = 0;
 };
 
 }  // namespace components

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QRect>
 #include <QWidget>
@@ -38,7 +40,8 @@ namespace components {
 //
 // The window's outer frame (title bar and border included) is placed at the designed frame's
 // position and, once the window manager has framed the window, corrected to the designed outer
-// size.
+// size; a window shown maximised or minimised first is corrected when it is first restored, and
+// again while the window manager's answers to the correction are still coming in.
 //
 // Whenever the focus moves to another control the client area scrolls it into view, per axis:
 // an edge left of (above) the visible area meets the left (top) border; otherwise an edge right
@@ -74,6 +77,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tells the form when the window manager changes a property of its window, such as its frame.
+    class FrameWatch : public QAbstractNativeEventFilter {
+    public:
+        explicit FrameWatch(Form* form) : form_(form) {}
+        bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override;
+
+    private:
+        Form* form_;
+    };
+
     struct Placement {
         QWidget* control;
         QRect designed;
@@ -82,7 +95,8 @@ private:
     void applyLayout();
     void updateExtent();
     void scrollIntoView(QWidget* control);
-    void correctFrame();
+    void correctFrame(bool geometryChanged);
+    void setClientGeometry(const QRect& client);
 
     QScrollArea* scrollArea_;
     QWidget* client_;
@@ -90,6 +104,11 @@ private:
     QRect designedFrame_;
     QWidget* lastFocus_ = nullptr;
     bool frameCorrected_ = false;
+    bool frameSettled_ = false;
+    QMargins correctedMargins_;
+    bool startedInAnotherState_ = false;
+    QElapsedTimer sinceCorrection_;
+    FrameWatch frameWatch_{this};
 };
 
 }  // namespace components

@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""End-to-end run of the real binary started maximised or minimised by a window-manager rule.
+
+For each start state, openbox is given a per-application rule (<maximized> or <iconic>) for
+the program, as a desktop does for a launcher's "start maximised" or "start minimised"; the
+run checks that the window starts in that state, restores it as a user does (a key bound to
+openbox's Unmaximize, or the taskbar's activation), checks that the first restore brings back
+the designed outer frame, maximises and restores once more, and closes the window with Alt+F4
+(exit code 0).
+
+    PYTHONPATH=tests/support tests/e2e/window_state_e2e.py --binary build/release/src/app/poezdka
+"""
+
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+
+from checks import Failure, SessionError, expect, wait_until
+from road_e2e import OUTER_FRAME, TITLE, Window
+from xsession import HERE, XSession, missing_locale
+
+SCREEN = (1280, 1024)
+
+# openbox-rc.xml with a rule for the program's windows and keys to maximise and restore.
+RULES = """
+  <applications>
+    <application name="poezdka" type="normal">
+      {rule}
+    </application>
+  </applications>
+"""
+KEYS = """
+    <keybind key="W-Up"><action name="Maximize"/></keybind>
+    <keybind key="W-Down"><action name="Unmaximize"/></keybind>
+"""
+
+
+def openbox_config(directory, rule):
+    with open(os.path.join(HERE, "openbox-rc.xml"), encoding="utf-8") as f:
+        text = f.read()
+    text = text.replace("<keyboard>", "<keyboard>" + KEYS, 1)
+    text = text.replace("</openbox_config>", RULES.format(rule=rule) + "</openbox_config>", 1)
+    path = os.path.join(directory, f"openbox-rc-{abs(hash(rule))}.xml")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+class ManagedWindow(Window):
+    """The program's top-level window, found also while it is not visible (minimised)."""
+
+    def __init__(self, session, pid):  # noqa: super().__init__ waits for a visible window
+        self.session = session
+
+        def managed():
+            found = session.run(["xdotool", "search", "--pid", str(pid), "--name", "."],
+                                check=False).split()
+            return [w for w in found
+                    if "WM_STATE(WM_STATE)" in (session.property(w, "WM_STATE") or "")
+                    and (session.property(w, "_NET_WM_NAME") or "").endswith(f'"{TITLE}"')]
+
+        found = wait_until("the window manager to manage the program's window", managed, 30)
+        if len(found) != 1:
+            raise Failure(f"expected one managed window of the program, got {found}")
+        self.id = found[0]
+
+    def states(self):
+        out = "\n".join(self.session.property(self.id, name) or ""
+                        for name in ("_NET_WM_STATE", "WM_STATE"))
+        names = set(re.findall(r"_NET_WM_STATE_([A-Z_]+)", out))
+        if re.search(r"window state: Iconic", out):
+            names.add("ICONIC")
+        return names
+
+
+def check_start(binary, state, scratch):
+    rule = {"maximised": "<maximized>yes</maximized>", "minimised": "<iconic>yes</iconic>"}
+    print(f"-- started {state}")
+    with XSession(*SCREEN, accessibility=True,
+                  openbox_config=openbox_config(scratch, rule[state])) as session:
+        with session.program([binary]) as program:
+            window = ManagedWindow(session, program.pid)
+            if state == "maximised":
+                wait_until("the window to start maximised",
+                           lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= window.states(), 15)
+                outer = window.settled_geometry(None)[0]
+                expect("the maximised frame's width", SCREEN[0], outer[2])
+                print(f"ok: started maximised, frame {outer}")
+                session.run(["xdotool", "key", "--clearmodifiers", "super+Down"])
+            else:
+                wait_until("the window to start minimised",
+                           lambda: "ICONIC" in window.states() or "HIDDEN" in window.states(),
+                           15)
+                print("ok: started minimised")
+                session.run(["xdotool", "windowactivate", window.id])
+            wait_until("the window to be restored",
+                       lambda: not ({"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "HIDDEN", "ICONIC"}
+                                    & window.states()), 15)
+            outer = window.settled_geometry(OUTER_FRAME)[0]
+            print(f"ok: the first restore brings back the designed frame {outer}")
+
+            wait_until("the window to be active", window.active, 10)
+            session.run(["xdotool", "key", "--clearmodifiers", "super+Up"])
+            wait_until("the window to be maximised again",
+                       lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= window.states(), 15)
+            session.run(["xdotool", "key", "--clearmodifiers", "super+Down"])
+            outer = window.settled_geometry(OUTER_FRAME)[0]
+            print(f"ok: maximised and restored again: {outer}")
+
+            session.run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
+            try:
+                code = program.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                raise Failure("the process was still running 30 s after Alt+F4")
+            expect("exit code after closing the window", 0, code)
+
+
+def on_signal(signum, _frame):
+    raise Failure(f"stopped by signal {signum}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--timeout", type=int, default=150, help="seconds for the whole run")
+    args = parser.parse_args()
+
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGHUP, on_signal)
+    signal.signal(signal.SIGALRM, lambda *_: on_signal("SIGALRM (whole-run timeout)", None))
+    signal.alarm(args.timeout)
+    if (missing := missing_locale()) is not None:
+        print(f"FAIL: {missing}")
+        return 1
+
+    import tempfile
+    failed = []
+    with tempfile.TemporaryDirectory(prefix="poezdka-state-") as scratch:
+        for state in ("maximised", "minimised"):
+            try:
+                check_start(os.path.abspath(args.binary), state, scratch)
+            except (Failure, SessionError, subprocess.TimeoutExpired) as error:
+                print(f"FAIL: started {state}: {error}")
+                failed.append(state)
+    signal.alarm(0)
+    if failed:
+        return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
