@@ -23,7 +23,7 @@ import time
 from checks import Failure, SessionError, expect, wait_until
 from road_e2e import COST, FUEL, HEADING, TITLE, Controls
 from waylandsession import WaylandSession
-from xsession import RUSSIAN, missing_locale
+from session import RUSSIAN, missing_locale
 
 APP_ID = "org.poezdka.Calculator"
 DESIGNED_SIZE = (537, 238)

@@ -20,7 +20,8 @@ import sys
 
 from checks import Failure, SessionError, expect, wait_until
 from road_e2e import OUTER_FRAME, TITLE, Window
-from xsession import HERE, XSession, missing_locale
+from session import missing_locale
+from xsession import HERE, XSession
 
 SCREEN = (1280, 1024)
 

@@ -19,7 +19,8 @@ import subprocess
 import traceback
 
 from checks import Failure, SessionError
-from xsession import XSession, missing_locale
+from session import missing_locale
+from xsession import XSession
 
 SKIP = 77
 
