@@ -20,9 +20,9 @@ function(poezdka_add_test)
                                             LABELS "${T_LABELS}" ENVIRONMENT "${T_ENV}")
 endfunction()
 
-# Registers one Python test that runs the real binary in a private X session; the drivers'
-# shared home tests/support is on its module path (harness.py there starts the session and
-# reports; exit code 77 is a skip):
+# Registers one Python test that runs the real binary in a private X or Wayland session; the
+# drivers' shared home tests/support is on its module path (harness.py there starts the session
+# and reports; exit code 77 is a skip):
 #   poezdka_add_session_test(NAME e2e_road SCRIPT road_e2e.py ARGS --binary ... LABELS e2e)
 function(poezdka_add_session_test)
   cmake_parse_arguments(T "" "NAME;SCRIPT;TIMEOUT" "ARGS;LABELS" ${ARGN})

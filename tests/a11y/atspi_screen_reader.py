@@ -14,8 +14,6 @@ of, and the notice "Ошибка" with its button when a field is empty.
 Exits 77 (skipped) where the machine cannot run an accessibility bus.
 """
 
-import argparse
-import os
 import sys
 
 import harness
@@ -227,14 +225,11 @@ def result_road(reader, edits, button, check_box, label4, label5):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--timeout", type=int, default=120, help="seconds for the whole run")
-    args = parser.parse_args()
+    args = harness.arguments(__doc__, timeout=120).parse_args()
 
     def body(session):
         reader = Reader()
-        with session.program([os.path.abspath(args.binary)]) as program:
+        with session.program([args.binary]) as program:
             reader.attach(program.pid)
             edits, button, check_box, label4, label5 = read_window(reader)
             notice_road(reader, edits, button)

@@ -11,14 +11,13 @@ screenshots; closes the window.
     PYTHONPATH=tests/support tests/e2e/resolution_e2e.py --binary build/release/src/app/poezdka --dpi 120 --screenshot dpi-120.png
 """
 
-import argparse
 import os
 import re
 import subprocess
 import sys
 
 import harness
-from checks import Failure, expect, wait_until
+from checks import Failure, expect, expect_clean_close, wait_until
 from road_e2e import OUTER_FRAME, Controls, Window, grab
 
 # Client-area rectangles (x, y, w, h) at each resolution, and whether the scroll bars show.
@@ -157,20 +156,13 @@ def run(session, program, args):
                       f"cut by its frame")
     print(f"ok: the button's caption spans columns {first} to {last} of its {len(inked)}")
 
-    session.run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
-    try:
-        code = program.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        raise Failure("the process was still running 30 s after Alt+F4 closed the window")
-    expect("exit code after closing the window", 0, code)
+    expect_clean_close(program, session.press_alt_f4)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True)
+    parser = harness.arguments(__doc__, timeout=120)
     parser.add_argument("--dpi", type=int, required=True, choices=sorted(EXPECTED))
     parser.add_argument("--screenshot", help="PNG of the window at start")
-    parser.add_argument("--timeout", type=int, default=120, help="seconds for the whole run")
     args = parser.parse_args()
 
     def body(session):
@@ -181,7 +173,7 @@ def main():
             raise Failure(f"xrdb failed: {error}")
         expect("Xft.dpi on the display", f"Xft.dpi:\t{args.dpi}",
                session.run(["xrdb", "-query"]).strip())
-        with session.program([os.path.abspath(args.binary)]) as program:
+        with session.program([args.binary]) as program:
             run(session, program, args)
 
     return harness.run(body, timeout=args.timeout)

@@ -13,7 +13,6 @@ With --scale 2 the program runs with QT_SCALE_FACTOR=2; the frame is then report
 checked (the window manager's frame is not scaled).
 """
 
-import argparse
 import os
 import re
 import subprocess
@@ -21,7 +20,7 @@ import sys
 import time
 
 import harness
-from checks import Failure, SessionError, expect, wait_until
+from checks import Failure, SessionError, expect, expect_clean_close, wait_until
 
 TITLE = "Поездка в город"
 OUTER_FRAME = (302, 124, 537, 238)
@@ -252,26 +251,19 @@ def road(session, program, args, scratch):
     grab(session, outer, args.screenshot)
     print(f"ok: screenshot of the result in {args.screenshot}")
 
-    session.run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
-    try:
-        code = program.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        raise Failure("the process was still running 30 s after Alt+F4 closed the window")
-    expect("exit code after closing the window", 0, code)
+    expect_clean_close(program, session.press_alt_f4)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True)
+    parser = harness.arguments(__doc__)
     parser.add_argument("--screenshot", required=True, help="PNG of the window with the result")
     parser.add_argument("--initial-screenshot", help="PNG of the window at start")
     parser.add_argument("--scale", type=int, default=1, help="QT_SCALE_FACTOR for the program")
-    parser.add_argument("--timeout", type=int, default=150, help="seconds for the whole run")
     args = parser.parse_args()
 
     def body(session):
         extra = {"QT_SCALE_FACTOR": str(args.scale)} if args.scale != 1 else {}
-        with session.program([os.path.abspath(args.binary)], **extra) as program:
+        with session.program([args.binary], **extra) as program:
             road(session, program, args, session.tmp)
 
     size = (1280, 1024) if args.scale == 1 else (1920, 1080)

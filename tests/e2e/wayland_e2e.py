@@ -13,24 +13,17 @@ goes afterwards, keeps a screenshot (grim) and closes the window with Alt+F4: ex
         --screenshot build/release/wayland.png
 """
 
-import argparse
 import os
-import signal
-import subprocess
 import sys
 import time
 
-from checks import Failure, SessionError, expect, wait_until
+import harness
+from checks import Failure, SessionError, expect, expect_clean_close, wait_until
 from road_e2e import COST, FUEL, HEADING, TITLE, Controls
 from waylandsession import WaylandSession
-from xsession import RUSSIAN, missing_locale
 
 APP_ID = "org.poezdka.Calculator"
 DESIGNED_SIZE = (537, 238)
-
-
-def on_signal(signum, _frame):
-    raise Failure(f"stopped by signal {signum}")
 
 
 def box_texts(controls, app_pid):
@@ -128,59 +121,24 @@ def road(session, program, args):
          lambda: len(session.windows(pid)) == 1 and controls.focused(edit3))
     expect("Label4 after the report and the notice", COST, controls.name(label4))
 
-    session.keys("-M", "alt", "-k", "F4", "-m", "alt")
-    try:
-        code = program.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        raise Failure("the process was still running 30 s after Alt+F4 closed the window")
-    expect("exit code after closing the window", 0, code)
+    expect_clean_close(program, session.press_alt_f4)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True)
+    parser = harness.arguments(__doc__)
     parser.add_argument("--screenshot", required=True, help="PNG of the window with the result")
-    parser.add_argument("--timeout", type=int, default=150, help="seconds for the whole run")
     args = parser.parse_args()
 
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGHUP, on_signal)
-    signal.signal(signal.SIGALRM, lambda *_: on_signal("SIGALRM (whole-run timeout)", None))
-    signal.alarm(args.timeout)
-    if (missing := missing_locale()) is not None:
-        print(f"FAIL: {missing}")
-        return 1
+    def body(session):
+        # In a sanitizer build: leaks of Qt's Wayland plugin, not of the program.
+        lsan = ":".join(filter(None, [
+            os.environ.get("LSAN_OPTIONS"), "fast_unwind_on_malloc=0",
+            "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                           "wayland-lsan.supp")]))
+        with session.program([args.binary], LSAN_OPTIONS=lsan) as program:
+            road(session, program, args)
 
-    try:
-        with WaylandSession() as session:
-            os.environ.update(session.env)
-            log_path = os.path.join(session.tmp, "program.log")
-            env = dict(session.env, LANG=RUSSIAN, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-            # In a sanitizer build: leaks of Qt's Wayland plugin, not of the program.
-            env["LSAN_OPTIONS"] = ":".join(filter(None, [
-                os.environ.get("LSAN_OPTIONS"), "fast_unwind_on_malloc=0",
-                "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                               "wayland-lsan.supp")]))
-            with open(log_path, "wb") as log:
-                program = subprocess.Popen([os.path.abspath(args.binary)], env=env,
-                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-            try:
-                road(session, program, args)
-            finally:
-                if program.poll() is None:
-                    program.kill()
-                    program.wait(timeout=10)
-                with open(log_path, encoding="utf-8", errors="replace") as f:
-                    output = f.read().strip()
-                if output:
-                    print("--- the program's output:\n" + output)
-    except (Failure, SessionError, subprocess.TimeoutExpired) as error:
-        print(f"FAIL: {error}")
-        return 1
-    finally:
-        signal.alarm(0)
-    print("PASS")
-    return 0
+    return harness.run(body, session=WaylandSession, timeout=args.timeout)
 
 
 if __name__ == "__main__":

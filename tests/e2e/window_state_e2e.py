@@ -11,16 +11,15 @@ the designed outer frame, maximises and restores once more, and closes the windo
     PYTHONPATH=tests/support tests/e2e/window_state_e2e.py --binary build/release/src/app/poezdka
 """
 
-import argparse
 import os
 import re
-import signal
-import subprocess
 import sys
+import tempfile
 
-from checks import Failure, SessionError, expect, wait_until
+import harness
+from checks import Failure, expect, expect_clean_close, wait_until
 from road_e2e import OUTER_FRAME, TITLE, Window
-from xsession import HERE, XSession, missing_locale
+from xsession import HERE
 
 SCREEN = (1280, 1024)
 
@@ -36,6 +35,8 @@ KEYS = """
     <keybind key="W-Up"><action name="Maximize"/></keybind>
     <keybind key="W-Down"><action name="Unmaximize"/></keybind>
 """
+# The rule for each start state.
+START_RULES = {"maximised": "<maximized>yes</maximized>", "minimised": "<iconic>yes</iconic>"}
 
 
 def openbox_config(directory, rule):
@@ -76,80 +77,47 @@ class ManagedWindow(Window):
         return names
 
 
-def check_start(binary, state, scratch):
-    rule = {"maximised": "<maximized>yes</maximized>", "minimised": "<iconic>yes</iconic>"}
-    print(f"-- started {state}")
-    with XSession(*SCREEN, accessibility=True,
-                  openbox_config=openbox_config(scratch, rule[state])) as session:
-        with session.program([binary]) as program:
-            window = ManagedWindow(session, program.pid)
-            if state == "maximised":
-                wait_until("the window to start maximised",
-                           lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= window.states(), 15)
-                outer = window.settled_geometry(None)[0]
-                expect("the maximised frame's width", SCREEN[0], outer[2])
-                print(f"ok: started maximised, frame {outer}")
-                session.run(["xdotool", "key", "--clearmodifiers", "super+Down"])
-            else:
-                wait_until("the window to start minimised",
-                           lambda: "ICONIC" in window.states() or "HIDDEN" in window.states(),
-                           15)
-                print("ok: started minimised")
-                session.run(["xdotool", "windowactivate", window.id])
-            wait_until("the window to be restored",
-                       lambda: not ({"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "HIDDEN", "ICONIC"}
-                                    & window.states()), 15)
-            outer = window.settled_geometry(OUTER_FRAME)[0]
-            print(f"ok: the first restore brings back the designed frame {outer}")
-
-            wait_until("the window to be active", window.active, 10)
-            session.run(["xdotool", "key", "--clearmodifiers", "super+Up"])
-            wait_until("the window to be maximised again",
+def check_start(session, binary, state):
+    with session.program([binary]) as program:
+        window = ManagedWindow(session, program.pid)
+        if state == "maximised":
+            wait_until("the window to start maximised",
                        lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= window.states(), 15)
+            outer = window.settled_geometry(None)[0]
+            expect("the maximised frame's width", SCREEN[0], outer[2])
+            print(f"ok: started maximised, frame {outer}")
             session.run(["xdotool", "key", "--clearmodifiers", "super+Down"])
-            outer = window.settled_geometry(OUTER_FRAME)[0]
-            print(f"ok: maximised and restored again: {outer}")
+        else:
+            wait_until("the window to start minimised",
+                       lambda: "ICONIC" in window.states() or "HIDDEN" in window.states(),
+                       15)
+            print("ok: started minimised")
+            session.run(["xdotool", "windowactivate", window.id])
+        wait_until("the window to be restored",
+                   lambda: not ({"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "HIDDEN", "ICONIC"}
+                                & window.states()), 15)
+        outer = window.settled_geometry(OUTER_FRAME)[0]
+        print(f"ok: the first restore brings back the designed frame {outer}")
 
-            session.run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
-            try:
-                code = program.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                raise Failure("the process was still running 30 s after Alt+F4")
-            expect("exit code after closing the window", 0, code)
+        wait_until("the window to be active", window.active, 10)
+        session.run(["xdotool", "key", "--clearmodifiers", "super+Up"])
+        wait_until("the window to be maximised again",
+                   lambda: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= window.states(), 15)
+        session.run(["xdotool", "key", "--clearmodifiers", "super+Down"])
+        outer = window.settled_geometry(OUTER_FRAME)[0]
+        print(f"ok: maximised and restored again: {outer}")
 
-
-def on_signal(signum, _frame):
-    raise Failure(f"stopped by signal {signum}")
+        expect_clean_close(program, session.press_alt_f4)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--timeout", type=int, default=150, help="seconds for the whole run")
-    args = parser.parse_args()
-
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGHUP, on_signal)
-    signal.signal(signal.SIGALRM, lambda *_: on_signal("SIGALRM (whole-run timeout)", None))
-    signal.alarm(args.timeout)
-    if (missing := missing_locale()) is not None:
-        print(f"FAIL: {missing}")
-        return 1
-
-    import tempfile
-    failed = []
+    args = harness.arguments(__doc__).parse_args()
     with tempfile.TemporaryDirectory(prefix="poezdka-state-") as scratch:
-        for state in ("maximised", "minimised"):
-            try:
-                check_start(os.path.abspath(args.binary), state, scratch)
-            except (Failure, SessionError, subprocess.TimeoutExpired) as error:
-                print(f"FAIL: started {state}: {error}")
-                failed.append(state)
-    signal.alarm(0)
-    if failed:
-        return 1
-    print("PASS")
-    return 0
+        # One fresh session for each start state, with that state's rule.
+        cases = {state: {"openbox_config": openbox_config(scratch, rule)}
+                 for state, rule in START_RULES.items()}
+        return harness.run(lambda session, state: check_start(session, args.binary, state),
+                           size=SCREEN, cases=cases, timeout=args.timeout)
 
 
 if __name__ == "__main__":

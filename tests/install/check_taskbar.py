@@ -12,8 +12,6 @@ pixels square, yellow in the middle.
 Exits 77 (skipped) where the machine has no X server to run it.
 """
 
-import argparse
-import os
 import re
 import sys
 
@@ -65,8 +63,7 @@ def check(session, binary, wm_class):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", required=True)
+    parser = harness.arguments(__doc__, timeout=100)
     parser.add_argument("--desktop", required=True)
     args = parser.parse_args()
 
@@ -78,11 +75,11 @@ def main():
         return 1
 
     def body(session):
-        failures = check(session, os.path.abspath(args.binary), wm_class)
+        failures = check(session, args.binary, wm_class)
         if failures:
             raise Failure("; ".join(failures))
 
-    return harness.run(body, timeout=100, accessibility=False, needs_locale=False,
+    return harness.run(body, timeout=args.timeout, accessibility=False, needs_locale=False,
                        skip_without=("Xvfb", "openbox", "xprop", "xdotool"))
 
 

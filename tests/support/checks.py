@@ -1,6 +1,7 @@
 """The vocabulary of a check in the session tests: a failed check, an expected value, a wait
-with a deadline."""
+with a deadline, a clean exit."""
 
+import subprocess
 import time
 
 
@@ -31,3 +32,15 @@ def wait_until(what, probe, timeout, interval=0.05):
         if late:
             raise SessionError(f"timed out after {timeout:g} s waiting for {what}")
         time.sleep(interval)
+
+
+def expect_clean_close(program, press_keys, what="Alt+F4"):
+    """Closes the program's window with press_keys() (a session's press_alt_f4, unless a test
+    closes it otherwise) and checks that the process `program` (a Popen) then ends within 30 s
+    with exit code 0."""
+    press_keys()
+    try:
+        code = program.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the process was still running 30 s after {what} closed the window")
+    expect("exit code after closing the window", 0, code)
