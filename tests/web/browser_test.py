@@ -546,6 +546,12 @@ def main():
     parser.add_argument("--trip-rows", required=True, help="web_core_tables, which prints the trip rows")
     parser.add_argument("--screenshots")
     ARGS, rest = parser.parse_known_args()
+    # Debian packages Chromium and its driver as programs; Ubuntu ships them only as snaps,
+    # which neither a container nor a build machine runs.
+    for program in ("chromium", "chromedriver"):
+        if shutil.which(program) is None:
+            print(f"SKIPPED: {program} is not installed (Debian's chromium and chromium-driver)")
+            sys.exit(77)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
