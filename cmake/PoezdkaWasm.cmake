@@ -25,6 +25,9 @@ foreach(source IN LISTS poezdka_calc_sources)
 endforeach()
 file(GLOB_RECURSE POEZDKA_WASM_CALC_HEADERS CONFIGURE_DEPENDS "${poezdka_calc_dir}/*.h")
 
+# Every module: what a libc++ built with exceptions refers to (throw_aborts.cpp).
+set(POEZDKA_WASM_RUNTIME ${PROJECT_SOURCE_DIR}/src/web/throw_aborts.cpp)
+
 # poezdka_wasm(NAME core OUTPUT path SOURCES a.cpp... [INCLUDES dir...] [EXPORTS fn...]):
 # one module from the core's sources and these; with EXPORTS a library module (no main, no
 # start function, the named functions exported), otherwise a WASI command.
@@ -48,8 +51,10 @@ function(poezdka_wasm)
   endif()
   add_custom_command(
     OUTPUT ${W_OUTPUT}
-    COMMAND ${POEZDKA_WASM_CXX} ${flags} ${POEZDKA_WASM_CALC_SOURCES} ${W_SOURCES} -o ${W_OUTPUT}
-    DEPENDS ${POEZDKA_WASM_CALC_SOURCES} ${POEZDKA_WASM_CALC_HEADERS} ${W_SOURCES} ${W_DEPENDS}
+    COMMAND ${POEZDKA_WASM_CXX} ${flags} ${POEZDKA_WASM_CALC_SOURCES} ${POEZDKA_WASM_RUNTIME}
+            ${W_SOURCES} -o ${W_OUTPUT}
+    DEPENDS ${POEZDKA_WASM_CALC_SOURCES} ${POEZDKA_WASM_CALC_HEADERS} ${POEZDKA_WASM_RUNTIME}
+            ${W_SOURCES} ${W_DEPENDS}
     COMMENT "WebAssembly module ${W_NAME}"
     VERBATIM)
   add_custom_target(${W_NAME} ALL DEPENDS ${W_OUTPUT})
