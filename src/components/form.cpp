@@ -189,6 +189,8 @@ void Form::correctFrame(bool geometryChanged) {
         // the moment has passed the window stays where the user puts it.
         if (sinceCorrection_.elapsed() > frameSettleMs) {
             frameSettled_ = true;
+            // Nothing more to watch: the window's later events no longer pass through here.
+            QCoreApplication::instance()->removeNativeEventFilter(&frameWatch_);
             return;
         }
         if (margins == correctedMargins_) {
