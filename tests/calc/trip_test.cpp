@@ -75,15 +75,6 @@ TEST(Trip, StoredAmountsBitForBit) {
     }
 }
 
-TEST(Trip, ComputeReportsWhatCalculateThrows) {
-    EXPECT_EQ(calc::computeTrip({"1E300", "1", "1E10", true, U','}),
-              calc::TripAmountsOutcome(calc::TripOverflow{}));
-    EXPECT_EQ(calc::computeTrip({"1E400", "", "", false, U','}),
-              calc::TripAmountsOutcome(calc::TripOverflow{}));
-    EXPECT_EQ(calc::computeTrip({"abc", "1E400", "8", false, U','}),
-              calc::TripAmountsOutcome(TripRejection{Control::Edit3}));
-}
-
 TEST(Trip, RejectionNamesTheFocusByEmptiness) {
     for (const SeparatorCase& sep : kSeparators) {
         for (const RejectionRow& row : kRejections) {
@@ -96,6 +87,9 @@ TEST(Trip, RejectionNamesTheFocusByEmptiness) {
                 << "«" << d << "» «" << p << "» «" << c << "»";
             EXPECT_EQ(got, calc::TripOutcome(TripRejection{row.focus}))
                 << "«" << d << "» «" << p << "» «" << c << "» " << sep.name;
+            EXPECT_EQ(calc::computeTrip({d, p, c, true, sep.separator}),
+                      calc::TripAmountsOutcome(TripRejection{row.focus}))
+                << "computeTrip «" << d << "» «" << p << "» «" << c << "» " << sep.name;
         }
     }
 }
@@ -112,6 +106,11 @@ TEST(Trip, OverflowLeavesTheCalculation) {
             } catch (const calc::EOverflow& e) {
                 EXPECT_EQ(e.message(), "Floating point overflow");
             }
+            EXPECT_EQ(calc::computeTrip({row.distance, row.price, row.consumption, row.returnTrip,
+                                         sep.separator}),
+                      calc::TripAmountsOutcome(calc::TripOverflow{}))
+                << "computeTrip «" << row.distance << "» «" << row.price << "» «" << row.consumption
+                << "»";
         }
     }
 }

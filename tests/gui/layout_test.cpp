@@ -226,16 +226,14 @@ void LayoutTest::longestSentencesReadableInLabel4() {
     for (const auto& input : inputs) {
         const auto outcome = calc::calculateTrip({input[0], input[1], input[2], true, U','});
         const auto& sentences = std::get<calc::TripSentences>(outcome);
-        for (const std::string& sentence : {sentences.cost}) {
-            const QString text = QString::fromStdString(sentence);
-            const QSize needed = inked(form->font(), form->Label4->width(), text);
-            QVERIFY2(needed.height() <= form->Label4->height() &&
-                         needed.width() <= form->Label4->width(),
-                     qPrintable(QStringLiteral("%1: needs %2x%3")
-                                    .arg(text)
-                                    .arg(needed.width())
-                                    .arg(needed.height())));
-        }
+        const QString cost = QString::fromStdString(sentences.cost);
+        const QSize needed = inked(form->font(), form->Label4->width(), cost);
+        QVERIFY2(
+            needed.height() <= form->Label4->height() && needed.width() <= form->Label4->width(),
+            qPrintable(QStringLiteral("%1: needs %2x%3")
+                           .arg(cost)
+                           .arg(needed.width())
+                           .arg(needed.height())));
         const QString fuel = QString::fromStdString(sentences.fuel);
         form->Label5->setCaption(fuel);
         QCOMPARE(form->Label5->height(), 13);

@@ -38,8 +38,9 @@ void TranslationsTest::fieldContextMenuInTheUsersLanguage() {
         }
         menu->close();
     });
-    QTest::mouseClick(form->Edit1, Qt::RightButton, Qt::NoModifier, QPoint(4, 10));
+    // Polling from before the click, so that a menu run inside the click is closed as well.
     closer.start();
+    QTest::mouseClick(form->Edit1, Qt::RightButton, Qt::NoModifier, QPoint(4, 10));
     QTRY_VERIFY(!items.isEmpty());
     qInfo() << items;
     QCOMPARE(items, expected.value(language));
