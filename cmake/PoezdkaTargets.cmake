@@ -1,10 +1,11 @@
-# Warnings for our own targets only; third-party code keeps its own flags.
+# Warnings for our own code only; third-party code keeps its own flags.
+set(POEZDKA_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+                          -Wnon-virtual-dtor)
+if(POEZDKA_WERROR)
+  list(APPEND POEZDKA_WARNING_FLAGS -Werror)
+endif()
 function(poezdka_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                           -Wsign-conversion -Wnon-virtual-dtor)
-  if(POEZDKA_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
-  endif()
+  target_compile_options(${target} PRIVATE ${POEZDKA_WARNING_FLAGS})
 endfunction()
 
 # Registers one GoogleTest executable as one CTest test:

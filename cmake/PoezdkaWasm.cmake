@@ -34,11 +34,7 @@ set(POEZDKA_WASM_RUNTIME ${PROJECT_SOURCE_DIR}/src/web/throw_aborts.cpp)
 function(poezdka_wasm)
   cmake_parse_arguments(W "" "NAME;OUTPUT" "SOURCES;INCLUDES;EXPORTS;DEPENDS" ${ARGN})
   set(flags --target=wasm32-wasi --sysroot=${POEZDKA_WASM_SYSROOT} -std=c++20 -O2
-            -fno-exceptions -ffp-contract=off -fno-fast-math -Wall -Wextra -Wpedantic -Wshadow
-            -Wconversion -Wsign-conversion -Wnon-virtual-dtor)
-  if(POEZDKA_WERROR)
-    list(APPEND flags -Werror)
-  endif()
+            -fno-exceptions -ffp-contract=off -fno-fast-math ${POEZDKA_WARNING_FLAGS})
   foreach(dir IN LISTS W_INCLUDES)
     list(APPEND flags -I${dir})
   endforeach()

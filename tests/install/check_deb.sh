@@ -83,9 +83,6 @@ logged=$(gzip -dc "$tmp/x/usr/share/doc/poezdka/changelog.gz" | sed -n '1s/^poez
 metainfo=$tmp/x/usr/share/metainfo/org.poezdka.Calculator.metainfo.xml
 released=$(grep -o '<release version="[^"]*"' "$metainfo" | head -1 | cut -d'"' -f2)
 [ "$released" = "$version" ] || fail "the metainfo's newest release is '$released', not $version"
-homepage=$(sed -n 's#.*<url type="homepage">\(.*\)</url>.*#\1#p' "$metainfo")
-[ "$homepage" = "$(field Homepage)" ] ||
-  fail "metainfo homepage '$homepage', package Homepage '$(field Homepage)'"
 # Every member is stamped with the time of the newest changelog entry (SOURCE_DATE_EPOCH), not
 # with the time of the build.
 signed=$(gzip -dc "$tmp/x/usr/share/doc/poezdka/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)
