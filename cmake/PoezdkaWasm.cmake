@@ -1,13 +1,8 @@
 # WebAssembly modules of the core, built with Debian's clang for wasm32-wasi (wasi-libc,
 # libc++-14-dev-wasm32, libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32, lld-14) by a
 # command of their own, beside the desktop targets, whatever the desktop compiler is. Included
-# by each folder that builds modules (the source lists are per folder).
-find_program(POEZDKA_WASM_CXX NAMES clang++-14 clang++ REQUIRED)
-set(POEZDKA_WASM_SYSROOT /usr CACHE PATH "Root holding include/wasm32-wasi and lib/wasm32-wasi")
-if(NOT EXISTS "${POEZDKA_WASM_SYSROOT}/lib/wasm32-wasi/libc.a")
-  message(FATAL_ERROR "wasi-libc not found under ${POEZDKA_WASM_SYSROOT} (packages wasi-libc, "
-                      "libc++-14-dev-wasm32, libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32)")
-endif()
+# by each folder that builds modules (the source lists are per folder); the compiler and the
+# sysroot (POEZDKA_WASM_CXX, POEZDKA_WASM_SYSROOT) are looked up by the top-level CMakeLists.txt.
 
 # The core's sources that build without C++ exceptions: all of calc's but the exception
 # classes and the raising forms of the conversions.
