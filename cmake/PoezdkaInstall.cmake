@@ -71,15 +71,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${POEZDKA_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# A cross build packages for its target: the Debian architecture of the target's multiarch
-# triplet (aarch64-linux-gnu: arm64). A native build leaves it to cpack (the machine's own).
-set(POEZDKA_PACKAGE_ARCHITECTURE "")
+# The package's Debian architecture: a cross build's is that of the target's multiarch triplet
+# (aarch64-linux-gnu: arm64), a native build's the machine's own.
 if(CMAKE_CROSSCOMPILING)
-  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
-                  OUTPUT_VARIABLE POEZDKA_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
-                  ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${POEZDKA_PACKAGE_ARCHITECTURE})
+  set(architecture_query dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH)
+else()
+  set(architecture_query dpkg --print-architecture)
 endif()
+execute_process(COMMAND ${architecture_query} OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
 # Added to what dpkg-shlibdeps finds for the binary: the window font, and Qt's translations for
 # the toolkit's own texts (the fields' context menu) in the user's language.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}, qt6-translations-l10n")
@@ -87,11 +87,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}, qt6-translations-l10n
 # desktop's own frame (see README): suggested, not recommended.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The package's file name, poezdka_VERSION_ARCH.deb, with the architecture cpack gives it.
-if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-  execute_process(COMMAND dpkg --print-architecture OUTPUT_STRIP_TRAILING_WHITESPACE
-                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-endif()
+# The package's file name, poezdka_VERSION_ARCH.deb, as cpack gives it.
 set(POEZDKA_DEB_FILE_NAME poezdka_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
 # cpack stamps every member of the package with SOURCE_DATE_EPOCH: the release's date, unless
 # whoever runs cpack has set one.
