@@ -539,6 +539,17 @@ class Screenshots(unittest.TestCase):
             print(f"screenshot {png}")
 
 
+def ubuntu_like() -> bool:
+    """Ubuntu or a distribution built on it, by ID or ID_LIKE in os-release."""
+    try:
+        with open("/etc/os-release", encoding="utf-8") as f:
+            fields = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    except OSError:
+        return False
+    names = f"{fields.get('ID', '')} {fields.get('ID_LIKE', '')}".replace('"', "").split()
+    return "ubuntu" in names
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -546,12 +557,15 @@ def main():
     parser.add_argument("--trip-rows", required=True, help="web_core_tables, which prints the trip rows")
     parser.add_argument("--screenshots")
     ARGS, rest = parser.parse_known_args()
-    # Debian packages Chromium and its driver as programs; Ubuntu ships them only as snaps,
-    # which neither a container nor a build machine runs.
+    # Debian packages Chromium and its driver as programs (scripts/setup installs them there);
+    # Ubuntu ships them only as snaps, which neither a container nor a build machine runs.
     for program in ("chromium", "chromedriver"):
         if shutil.which(program) is None:
-            print(f"SKIPPED: {program} is not installed (Debian's chromium and chromium-driver)")
-            sys.exit(77)
+            if ubuntu_like():
+                print(f"SKIPPED: {program} is not installed (Ubuntu has it only as a snap)")
+                sys.exit(77)
+            print(f"FAIL: {program} is not installed (packages chromium and chromium-driver)")
+            sys.exit(1)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
