@@ -1,38 +1,158 @@
 #include "components/edit.h"
 
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyle>
 #include <QStyleHints>
-#include <limits>
+#include <QStyleOptionFrame>
+#include <QTextCharFormat>
+#include <algorithm>
+#include <climits>
 
 #include "components/handler.h"
+#include "edit_accessible.h"
 
 namespace components {
 
-Edit::Edit(QWidget* parent) : QLineEdit(parent) {
-    setMaxLength(std::numeric_limits<int>::max());
-    connect(this, &QLineEdit::textChanged, this, &Edit::updateCaretBlinking);
+namespace {
+
+// The gap between the frame's contents and the text, as the toolkit's line edit keeps it.
+constexpr int horizontalMargin = 2;
+
+// How far around the caret the text is looked at to move by characters or words, and what an
+// input method is shown of it.
+constexpr qsizetype neighbourhood = 1024;
+
+bool isLowSurrogateAt(const QString& text, qsizetype position) {
+    return position > 0 && position < text.size() && text.at(position).isLowSurrogate() &&
+           text.at(position - 1).isHighSurrogate();
 }
 
-Edit::~Edit() {
-    if (steadyCaret_) QGuiApplication::styleHints()->setCursorFlashTime(blinkingFlashTime_);
+// A position that does not split a surrogate pair, at or before position.
+qsizetype unsplit(const QString& text, qsizetype position) {
+    return isLowSurrogateAt(text, position) ? position - 1 : position;
 }
 
-void Edit::updateCaretBlinking() {
-    // The flash time is the application's; only the focused field has a caret to blink, so it
-    // is set only while this field has the focus and given back when it leaves.
-    const bool steady = hasFocus() && text().size() > steadyCaretLength;
-    if (steady == steadyCaret_) return;
-    steadyCaret_ = steady;
-    QStyleHints* hints = QGuiApplication::styleHints();
-    if (steady) {
-        blinkingFlashTime_ = hints->cursorFlashTime();
-        hints->setCursorFlashTime(0);
-    } else {
-        hints->setCursorFlashTime(blinkingFlashTime_);
-    }
+// The stretch of text an input method and cursor movement see around position.
+std::pair<qsizetype, qsizetype> surroundings(const QString& text, qsizetype position) {
+    const qsizetype size = text.size();
+    if (size <= 2 * neighbourhood) return {0, size};
+    const qsizetype start =
+        unsplit(text, std::clamp<qsizetype>(position - neighbourhood, 0, size - 2 * neighbourhood));
+    return {start, std::min(size, start + 2 * neighbourhood)};
+}
+
+// Whether a key's text is something to type, as the toolkit's line edit decides it.
+bool isTypable(const QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty()) return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format) return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    if (c.isPrint() || c.category() == QChar::Other_PrivateUse) return true;
+    return c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
+}
+
+bool isTypable(char32_t character) {
+    return character >= 0x20 && character != 0x7f && QChar::isPrint(character);
+}
+
+// The standard key sequences the field acts on, for the shortcut override as for the keys.
+const QKeySequence::StandardKey editingSequences[] = {
+    QKeySequence::Undo,
+    QKeySequence::Redo,
+    QKeySequence::SelectAll,
+    QKeySequence::Copy,
+    QKeySequence::Paste,
+    QKeySequence::Cut,
+    QKeySequence::Delete,
+    QKeySequence::DeleteEndOfLine,
+    QKeySequence::DeleteCompleteLine,
+    QKeySequence::DeleteStartOfWord,
+    QKeySequence::DeleteEndOfWord,
+    QKeySequence::MoveToStartOfLine,
+    QKeySequence::MoveToStartOfBlock,
+    QKeySequence::MoveToStartOfDocument,
+    QKeySequence::MoveToEndOfLine,
+    QKeySequence::MoveToEndOfBlock,
+    QKeySequence::MoveToEndOfDocument,
+    QKeySequence::SelectStartOfLine,
+    QKeySequence::SelectStartOfBlock,
+    QKeySequence::SelectStartOfDocument,
+    QKeySequence::SelectEndOfLine,
+    QKeySequence::SelectEndOfBlock,
+    QKeySequence::SelectEndOfDocument,
+    QKeySequence::MoveToNextChar,
+    QKeySequence::MoveToPreviousChar,
+    QKeySequence::SelectNextChar,
+    QKeySequence::SelectPreviousChar,
+    QKeySequence::MoveToNextWord,
+    QKeySequence::MoveToPreviousWord,
+    QKeySequence::SelectNextWord,
+    QKeySequence::SelectPreviousWord,
+};
+
+QString menuText(const char* text, QKeySequence::StandardKey key) {
+    QString shown = QCoreApplication::translate("QLineEdit", text);
+    if (key != QKeySequence::UnknownKey &&
+        !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
+        shown += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+    return shown;
+}
+
+}  // namespace
+
+Edit::Edit(QWidget* parent) : QWidget(parent) {
+    installEditAccessibility();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+    setBackgroundRole(QPalette::Base);
+    setCursor(Qt::IBeamCursor);
+    layout_.setCacheEnabled(true);
+    connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this,
+            [this] { restartBlinking(); });
+    updateView();
+}
+
+Edit::~Edit() = default;
+
+void Edit::setText(const QString& text) {
+    buffer_.setText(text);
+    viewStart_ = 0;
+    hscroll_ = 0;
+    changed(true);
+}
+
+void Edit::setCursorPosition(int position) {
+    moveCursor(position, false);
+}
+
+void Edit::selectAll() {
+    setSelection(0, buffer_.size());
+}
+
+void Edit::moveCursor(qsizetype position, bool extend) {
+    buffer_.moveCursor(position, extend);
+    changed(false);
+}
+
+void Edit::setSelection(qsizetype anchor, qsizetype cursor) {
+    buffer_.setSelection(anchor, cursor);
+    changed(false);
 }
 
 char32_t Edit::filtered(char32_t key) {
@@ -40,6 +160,19 @@ char32_t Edit::filtered(char32_t key) {
     char32_t decided = key;
     // A handler that fails leaves nothing to insert.
     return callHandler([&] { onKeyPress_(this, decided); }) ? decided : 0;
+}
+
+bool Edit::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The editing keys are the field's, even where the window has a shortcut on them.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool editing =
+            std::any_of(std::begin(editingSequences), std::end(editingSequences),
+                        [&](QKeySequence::StandardKey k) { return key->matches(k); });
+        if (editing || isTypable(key) || key->key() == Qt::Key_Backspace) event->accept();
+        return QWidget::event(event);
+    }
+    return QWidget::event(event);
 }
 
 void Edit::keyPressEvent(QKeyEvent* event) {
@@ -52,63 +185,281 @@ void Edit::keyPressEvent(QKeyEvent* event) {
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
         QKeyEvent sideways(event->type(), key == Qt::Key_Up ? Qt::Key_Left : Qt::Key_Right,
                            event->modifiers(), QString(), event->isAutoRepeat());
-        QLineEdit::keyPressEvent(&sideways);
+        editingKey(&sideways);
         event->accept();
         return;
     }
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     const QList<uint> typed = enter ? QList<uint>{13} : event->text().toUcs4();
-    if (typed.isEmpty()) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
     if (typed.size() == 1) {
         const char32_t decided = filtered(typed.front());
         if (decided == typed.front()) {
-            // The field as usual, its parents included for what it leaves alone.
-            QLineEdit::keyPressEvent(event);
+            // The field as usual; what it leaves alone goes on to its parents.
+            if (!editingKey(event)) event->ignore();
             return;
         }
-        if (decided != 0) typeText(event, decided);
+        if (decided != 0) typeCharacter(decided);
         event->accept();
         return;
     }
+    if (typed.isEmpty()) {
+        if (!editingKey(event)) event->ignore();
+        return;
+    }
     for (const uint character : typed) {
-        if (const char32_t decided = filtered(character); decided != 0) typeText(event, decided);
+        if (const char32_t decided = filtered(character); decided != 0) typeCharacter(decided);
     }
     event->accept();
 }
 
-void Edit::typeText(QKeyEvent* event, char32_t character) {
-    QKeyEvent typed(QEvent::KeyPress, character == 13 ? Qt::Key_Return : Qt::Key_unknown,
-                    event->modifiers() & ~Qt::ControlModifier, QString::fromUcs4(&character, 1),
-                    event->isAutoRepeat());
-    QLineEdit::keyPressEvent(&typed);
+void Edit::typeCharacter(char32_t character) {
+    if (isTypable(character)) insertTyped(QString::fromUcs4(&character, 1));
+}
+
+bool Edit::editingKey(QKeyEvent* event) {
+    const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
+    const qsizetype cursor = buffer_.cursor();
+    if (is(QKeySequence::Undo)) {
+        undo();
+    } else if (is(QKeySequence::Redo)) {
+        redo();
+    } else if (is(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (is(QKeySequence::Copy)) {
+        copy();
+    } else if (is(QKeySequence::Paste)) {
+        paste();
+    } else if (is(QKeySequence::Cut)) {
+        cut();
+    } else if (is(QKeySequence::DeleteEndOfLine)) {
+        setSelection(cursor, buffer_.size());
+        cut();
+    } else if (is(QKeySequence::DeleteCompleteLine)) {
+        selectAll();
+        cut();
+    } else if (is(QKeySequence::MoveToStartOfLine) || is(QKeySequence::MoveToStartOfBlock) ||
+               is(QKeySequence::MoveToStartOfDocument)) {
+        moveCursor(0, false);
+    } else if (is(QKeySequence::MoveToEndOfLine) || is(QKeySequence::MoveToEndOfBlock) ||
+               is(QKeySequence::MoveToEndOfDocument)) {
+        moveCursor(buffer_.size(), false);
+    } else if (is(QKeySequence::SelectStartOfLine) || is(QKeySequence::SelectStartOfBlock) ||
+               is(QKeySequence::SelectStartOfDocument)) {
+        moveCursor(0, true);
+    } else if (is(QKeySequence::SelectEndOfLine) || is(QKeySequence::SelectEndOfBlock) ||
+               is(QKeySequence::SelectEndOfDocument)) {
+        moveCursor(buffer_.size(), true);
+    } else if (is(QKeySequence::MoveToNextChar)) {
+        // With a selection, Right goes to its end and Left to its start.
+        moveCursor(buffer_.hasSelection() ? buffer_.selectionEnd() : nextPosition(cursor, false),
+                   false);
+    } else if (is(QKeySequence::MoveToPreviousChar)) {
+        moveCursor(
+            buffer_.hasSelection() ? buffer_.selectionStart() : previousPosition(cursor, false),
+            false);
+    } else if (is(QKeySequence::SelectNextChar)) {
+        moveCursor(nextPosition(cursor, false), true);
+    } else if (is(QKeySequence::SelectPreviousChar)) {
+        moveCursor(previousPosition(cursor, false), true);
+    } else if (is(QKeySequence::MoveToNextWord)) {
+        moveCursor(nextPosition(cursor, true), false);
+    } else if (is(QKeySequence::MoveToPreviousWord)) {
+        moveCursor(previousPosition(cursor, true), false);
+    } else if (is(QKeySequence::SelectNextWord)) {
+        moveCursor(nextPosition(cursor, true), true);
+    } else if (is(QKeySequence::SelectPreviousWord)) {
+        moveCursor(previousPosition(cursor, true), true);
+    } else if (is(QKeySequence::Delete)) {
+        deleteForward();
+    } else if (is(QKeySequence::DeleteEndOfWord)) {
+        if (!buffer_.hasSelection()) buffer_.moveCursor(nextPosition(cursor, true), true);
+        deleteSelection();
+    } else if (is(QKeySequence::DeleteStartOfWord)) {
+        if (!buffer_.hasSelection()) buffer_.moveCursor(previousPosition(cursor, true), true);
+        deleteSelection();
+    } else if (event->key() == Qt::Key_Backspace &&
+               (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
+        backspace();
+    } else if (isTypable(event)) {
+        insertTyped(event->text());
+    } else {
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+void Edit::insertTyped(const QString& text) {
+    buffer_.insert(text, EditBuffer::Step::Typing);
+    changed(true);
+}
+
+void Edit::backspace() {
+    // One code point at a time, so that a composed character can be taken apart again.
+    const qsizetype cursor = buffer_.cursor();
+    const qsizetype start = isLowSurrogateAt(buffer_.text(), cursor - 1) ? cursor - 2 : cursor - 1;
+    buffer_.erase(start, cursor, EditBuffer::Step::Erasing);
+    changed(true);
+}
+
+void Edit::deleteForward() {
+    const qsizetype cursor = buffer_.cursor();
+    buffer_.erase(cursor, nextPosition(cursor, false), EditBuffer::Step::Erasing);
+    changed(true);
+}
+
+void Edit::deleteSelection() {
+    buffer_.erase(buffer_.cursor(), buffer_.cursor());
+    changed(true);
+}
+
+void Edit::replaceRange(qsizetype start, qsizetype end, const QString& text) {
+    buffer_.replace(start, end, text);
+    changed(true);
+}
+
+void Edit::undo() {
+    buffer_.undo();
+    changed(true);
+}
+
+void Edit::redo() {
+    buffer_.redo();
+    changed(true);
+}
+
+void Edit::copy() const {
+    if (buffer_.hasSelection()) QGuiApplication::clipboard()->setText(buffer_.selectedText());
+}
+
+void Edit::cut() {
+    if (!buffer_.hasSelection()) return;
+    copy();
+    deleteSelection();
+}
+
+void Edit::paste() {
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (pasted.isEmpty() && !buffer_.hasSelection()) return;
+    buffer_.insert(pasted);
+    changed(true);
+}
+
+qsizetype Edit::nextPosition(qsizetype from, bool word) const {
+    const QString& text = buffer_.text();
+    if (from >= text.size()) return text.size();
+    const auto [start, end] = surroundings(text, from);
+    QTextLayout stretch(text.mid(start, end - start));
+    const int next =
+        stretch.nextCursorPosition(static_cast<int>(from - start),
+                                   word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+    return start + next;
+}
+
+qsizetype Edit::previousPosition(qsizetype from, bool word) const {
+    const QString& text = buffer_.text();
+    if (from <= 0) return 0;
+    const auto [start, end] = surroundings(text, from);
+    QTextLayout stretch(text.mid(start, end - start));
+    const int previous =
+        stretch.previousCursorPosition(static_cast<int>(from - start),
+                                       word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+    return start + previous;
+}
+
+std::pair<qsizetype, qsizetype> Edit::wordAt(qsizetype position) const {
+    const QString& text = buffer_.text();
+    const auto [start, end] = surroundings(text, position);
+    const QString stretchText = text.mid(start, end - start);
+    QTextLayout stretch(stretchText);
+    const int at = static_cast<int>(position - start);
+    const int next = std::min(at + 1, static_cast<int>(stretchText.size()));
+    const int wordStart = stretch.previousCursorPosition(next, QTextLayout::SkipWords);
+    int wordEnd = stretch.nextCursorPosition(wordStart, QTextLayout::SkipWords);
+    while (wordEnd > at && wordEnd > wordStart && stretchText.at(wordEnd - 1).isSpace()) --wordEnd;
+    return {start + wordStart, start + wordEnd};
 }
 
 void Edit::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
-    if (commit.isEmpty()) {
-        QLineEdit::inputMethodEvent(event);
-        return;
-    }
+    const qsizetype surroundingStart = surroundings(buffer_.text(), buffer_.cursor()).first;
+    if (!commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0)
+        buffer_.erase(buffer_.cursor(), buffer_.cursor());
+    // The replaced stretch is named relative to the caret.
+    qsizetype replaceStart = std::max<qsizetype>(0, buffer_.cursor() + event->replacementStart());
+    qsizetype replaceEnd = std::min(buffer_.size(), replaceStart + event->replacementLength());
     // One character at a time, so that the handler sees the text with the ones before it.
-    int replacementStart = event->replacementStart();
-    int replacementLength = event->replacementLength();
     for (const uint character : commit.toUcs4()) {
-        char32_t decided = filtered(character);
+        const char32_t decided = filtered(character);
         // A single-line field takes no control characters.
         if (decided < 0x20 || decided == 0x7f) continue;
-        QInputMethodEvent step;
-        step.setCommitString(QString::fromUcs4(&decided, 1), replacementStart, replacementLength);
-        replacementStart = 0;
-        replacementLength = 0;
-        QLineEdit::inputMethodEvent(&step);
+        buffer_.replace(replaceStart, replaceEnd, QString::fromUcs4(&decided, 1));
+        replaceStart = replaceEnd = buffer_.cursor();
     }
-    QInputMethodEvent rest(event->preeditString(), event->attributes());
-    rest.setCommitString(QString(), replacementStart, replacementLength);
-    QLineEdit::inputMethodEvent(&rest);
+    if (replaceEnd > replaceStart) buffer_.replace(replaceStart, replaceEnd, QString());
+
+    preedit_ = event->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    preeditHidesCursor_ = false;
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = attribute.start;
+            preeditHidesCursor_ = attribute.length == 0;
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format =
+                qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid())
+                preeditFormats_.append({attribute.start, attribute.length, format});
+        } else if (attribute.type == QInputMethodEvent::Selection) {
+            const qsizetype start = surroundingStart + attribute.start;
+            buffer_.setSelection(start, start + attribute.length);
+        }
+    }
+    changed(true);
     event->accept();
+}
+
+QVariant Edit::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const QString& text = buffer_.text();
+    const qsizetype cursor = buffer_.cursor();
+    const auto [start, end] = surroundings(text, cursor);
+    switch (query) {
+        case Qt::ImEnabled:
+            return isEnabled();
+        case Qt::ImCursorRectangle:
+            return cursorRect();
+        case Qt::ImAnchorRectangle: {
+            QRect rect = cursorRect();
+            rect.moveLeft(rect.left() + qRound(xOf(buffer_.anchor()) - xOf(cursor)));
+            return rect;
+        }
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+            return static_cast<int>(cursor - start);
+        case Qt::ImAnchorPosition:
+            return static_cast<int>(std::clamp(buffer_.anchor(), start, end) - start);
+        case Qt::ImAbsolutePosition:
+            return static_cast<int>(cursor);
+        case Qt::ImSurroundingText:
+            return text.mid(start, end - start);
+        case Qt::ImCurrentSelection: {
+            const qsizetype from = std::max(buffer_.selectionStart(), start);
+            const qsizetype to = std::min(buffer_.selectionEnd(), end);
+            return to > from ? text.mid(from, to - from) : QString();
+        }
+        case Qt::ImTextBeforeCursor:
+            return text.mid(start, cursor - start);
+        case Qt::ImTextAfterCursor:
+            return text.mid(cursor, end - cursor);
+        case Qt::ImReadOnly:
+            return false;
+        case Qt::ImMaximumTextLength:
+            return QVariant();
+        default:
+            return QWidget::inputMethodQuery(query);
+    }
 }
 
 void Edit::focusInEvent(QFocusEvent* event) {
@@ -119,17 +470,352 @@ void Edit::focusInEvent(QFocusEvent* event) {
     const bool leftClick =
         reason == Qt::MouseFocusReason && (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
     heldFocusWhenDeactivated_ = false;
-    QLineEdit::focusInEvent(event);
-    if (!returning && !leftClick) selectAll();
-    updateCaretBlinking();
+    QWidget::focusInEvent(event);
+    if (!returning && !leftClick) {
+        selectAll();
+    } else {
+        changed(false);
+    }
 }
 
 void Edit::focusOutEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     heldFocusWhenDeactivated_ =
         reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-    QLineEdit::focusOutEvent(event);
-    updateCaretBlinking();
+    QWidget::focusOutEvent(event);
+    if (!heldFocusWhenDeactivated_ && buffer_.hasSelection()) {
+        moveCursor(buffer_.cursor(), false);
+    } else {
+        changed(false);
+    }
+}
+
+void Edit::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) return;
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && tripleClickTimer_.isActive() &&
+        (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        selectAll();
+        return;
+    }
+    moveCursor(positionAt(point.x()), (event->modifiers() & Qt::ShiftModifier) != 0);
+    selectingWithMouse_ = event->button() == Qt::LeftButton;
+}
+
+void Edit::mouseMoveEvent(QMouseEvent* event) {
+    if (!selectingWithMouse_ || !(event->buttons() & Qt::LeftButton)) return;
+    moveCursor(positionAt(event->position().toPoint().x()), true);
+}
+
+void Edit::mouseReleaseEvent(QMouseEvent* event) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::LeftButton) {
+        selectingWithMouse_ = false;
+        if (clipboard->supportsSelection() && buffer_.hasSelection())
+            clipboard->setText(buffer_.selectedText(), QClipboard::Selection);
+    } else if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        buffer_.moveCursor(buffer_.cursor(), false);
+        buffer_.insert(clipboard->text(QClipboard::Selection));
+        changed(true);
+    }
+}
+
+void Edit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const auto [start, end] = wordAt(positionAt(event->position().toPoint().x()));
+    setSelection(start, end);
+    tripleClickPoint_ = event->position().toPoint();
+    tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
+}
+
+QMenu* Edit::createContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    const auto add = [&](const char* text, QKeySequence::StandardKey key, const char* icon,
+                         bool enabled, auto slot) {
+        QAction* action = menu->addAction(menuText(text, key));
+        action->setEnabled(enabled);
+        const QString iconName = QString::fromLatin1(icon);
+        if (!iconName.isEmpty() && QIcon::hasThemeIcon(iconName))
+            action->setIcon(QIcon::fromTheme(iconName));
+        connect(action, &QAction::triggered, this, slot);
+    };
+    const bool selection = buffer_.hasSelection();
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    add("&Undo", QKeySequence::Undo, "edit-undo", buffer_.isUndoAvailable(), [this] { undo(); });
+    add("&Redo", QKeySequence::Redo, "edit-redo", buffer_.isRedoAvailable(), [this] { redo(); });
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, "edit-cut", selection, [this] { cut(); });
+    add("&Copy", QKeySequence::Copy, "edit-copy", selection, [this] { copy(); });
+    add("&Paste", QKeySequence::Paste, "edit-paste", clipboard != nullptr && clipboard->hasText(),
+        [this] { paste(); });
+    add("Delete", QKeySequence::UnknownKey, "edit-delete", selection,
+        [this] { deleteSelection(); });
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, "edit-select-all",
+        buffer_.size() > 0 && buffer_.selectionEnd() - buffer_.selectionStart() < buffer_.size(),
+        [this] { selectAll(); });
+    return menu;
+}
+
+void Edit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void Edit::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blinkTimer_.timerId()) {
+        cursorShown_ = !cursorShown_;
+        update(cursorRect());
+    } else if (event->timerId() == tripleClickTimer_.timerId()) {
+        tripleClickTimer_.stop();
+    } else {
+        QWidget::timerEvent(event);
+    }
+}
+
+void Edit::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange:
+            updateView();
+            update();
+            break;
+        case QEvent::ActivationChange:
+        case QEvent::PaletteChange:
+        case QEvent::EnabledChange:
+            update();
+            break;
+        default:
+            break;
+    }
+}
+
+void Edit::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateView();
+}
+
+QSize Edit::sizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm(font());
+    const int h = std::max(fm.height(), 14) + 2;
+    const int w = fm.horizontalAdvance(u'x') * 17 + 2 * horizontalMargin;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
+}
+
+void Edit::initStyleOption(QStyleOptionFrame* option) const {
+    option->initFrom(this);
+    option->rect = contentsRect();
+    option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, option, this);
+    option->midLineWidth = 0;
+    option->state |= QStyle::State_Sunken;
+    option->features = QStyleOptionFrame::None;
+}
+
+QRect Edit::lineRect() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const int height = fontMetrics().height();
+    return QRect(r.x() + horizontalMargin, r.y() + (r.height() - height + 1) / 2,
+                 r.width() - 2 * horizontalMargin, height);
+}
+
+void Edit::layOut(qsizetype start, qsizetype end) {
+    layout_.clearLayout();
+    layout_.setText(buffer_.text().mid(start, end - start));
+    layout_.setFont(font());
+    QTextOption option;
+    option.setTextDirection(layoutDirection());
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout_.setTextOption(option);
+    const qsizetype cursor = buffer_.cursor();
+    const bool composing = !preedit_.isEmpty() && cursor >= start && cursor <= end;
+    layout_.setPreeditArea(composing ? static_cast<int>(cursor - start) : -1,
+                           composing ? preedit_ : QString());
+    QList<QTextLayout::FormatRange> formats;
+    if (composing) {
+        for (QTextLayout::FormatRange range : preeditFormats_) {
+            range.start += static_cast<int>(cursor - start);
+            formats.append(range);
+        }
+    }
+    layout_.setFormats(formats);
+    layout_.beginLayout();
+    const QTextLine line = layout_.createLine();
+    layout_.endLayout();
+    ascent_ = qRound(line.ascent());
+}
+
+qreal Edit::xOf(qsizetype position) const {
+    const QTextLine line = layout_.lineAt(0);
+    const qsizetype shown = layout_.text().size();
+    qsizetype at = std::clamp<qsizetype>(position - viewStart_, 0, shown);
+    if (!preedit_.isEmpty() && position == buffer_.cursor())
+        at += preeditCursor_;
+    else if (!preedit_.isEmpty() && position > buffer_.cursor())
+        at += preedit_.size();
+    return line.cursorToX(static_cast<int>(at));
+}
+
+qsizetype Edit::positionAt(int x) const {
+    const QTextLine line = layout_.lineAt(0);
+    const int at = line.xToCursor(x - lineRect().x() + hscroll_);
+    qsizetype position = viewStart_ + at;
+    const qsizetype cursor = buffer_.cursor();
+    if (!preedit_.isEmpty() && position > cursor)
+        position = std::max(cursor, position - preedit_.size());
+    return std::clamp<qsizetype>(position, 0, buffer_.size());
+}
+
+void Edit::updateView() {
+    const QString& text = buffer_.text();
+    const qsizetype size = text.size();
+    const qsizetype cursor = buffer_.cursor();
+    const int width = lineRect().width();
+    // Enough characters to fill the field even if each were a single pixel wide.
+    const qsizetype span = std::max(width, 64) + 64;
+    if (cursor < viewStart_) {
+        viewStart_ = cursor;
+        hscroll_ = 0;
+    } else if (cursor - viewStart_ > span) {
+        // Far to the right: the caret comes in at the right edge, as if scrolled there.
+        viewStart_ = unsplit(text, cursor - span);
+        hscroll_ = INT_MIN / 2;
+    }
+    for (int round = 0;; ++round) {
+        const qsizetype end = std::min(size, std::max(cursor, viewStart_) + span);
+        layOut(viewStart_, end);
+        const bool reachesEnd = end == size;
+        const int caret = qRound(xOf(cursor));
+        const int widthUsed = qRound(layout_.lineAt(0).naturalTextWidth()) + 1;
+        if (viewStart_ == 0 && reachesEnd && widthUsed <= width) {
+            hscroll_ = 0;
+        } else if (caret - hscroll_ >= width) {
+            hscroll_ = caret - width + 1;
+        } else if (caret - hscroll_ < 0) {
+            hscroll_ = caret;
+        } else if (reachesEnd && widthUsed - hscroll_ < width) {
+            hscroll_ = widthUsed - width + 1;
+        }
+        if (hscroll_ < 0 && viewStart_ > 0 && round < 4) {
+            // The text ends inside the field: bring in what comes before the stretch.
+            const qsizetype start = unsplit(text, std::max<qsizetype>(0, viewStart_ - span));
+            layOut(start, end);
+            hscroll_ += qRound(layout_.lineAt(0).cursorToX(static_cast<int>(viewStart_ - start)));
+            viewStart_ = start;
+            continue;
+        }
+        hscroll_ = std::max(hscroll_, 0);
+        if (hscroll_ > width && round < 4) {
+            // Most of the stretch lies to the left of the field: start it nearer.
+            const int skipped =
+                layout_.lineAt(0).xToCursor(hscroll_ - width / 2, QTextLine::CursorOnCharacter);
+            if (skipped > 0 && viewStart_ + skipped <= cursor) {
+                hscroll_ -= qRound(layout_.lineAt(0).cursorToX(skipped));
+                viewStart_ += skipped;
+                continue;
+            }
+        }
+        break;
+    }
+}
+
+QRect Edit::cursorRect() const {
+    const QRect line = lineRect();
+    const int x = line.x() + qRound(xOf(buffer_.cursor())) - hscroll_;
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    const int top = line.y() - (ascent_ - fontMetrics().ascent());
+    return QRect(x - 5, top, width + 9, qRound(layout_.lineAt(0).height()) + 1);
+}
+
+void Edit::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPalette pal = palette();
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    painter.setClipRect(contents);
+    const QPoint topLeft =
+        lineRect().topLeft() - QPoint(hscroll_, ascent_ - fontMetrics().ascent());
+    painter.setPen(pal.text().color());
+    QList<QTextLayout::FormatRange> selections;
+    if (buffer_.hasSelection() && preedit_.isEmpty()) {
+        const qsizetype shown = layout_.text().size();
+        const qsizetype from =
+            std::clamp<qsizetype>(buffer_.selectionStart() - viewStart_, 0, shown);
+        const qsizetype to = std::clamp<qsizetype>(buffer_.selectionEnd() - viewStart_, 0, shown);
+        if (to > from) {
+            QTextLayout::FormatRange range;
+            range.start = static_cast<int>(from);
+            range.length = static_cast<int>(to - from);
+            range.format.setBackground(pal.brush(QPalette::Highlight));
+            range.format.setForeground(pal.brush(QPalette::HighlightedText));
+            selections.append(range);
+        }
+    }
+    layout_.draw(&painter, topLeft, selections, contents);
+    if (hasFocus() && cursorShown_ && !preeditHidesCursor_) {
+        const qsizetype position = buffer_.cursor() - viewStart_;
+        const int at = static_cast<int>(position) + (preedit_.isEmpty() ? 0 : preeditCursor_);
+        layout_.drawCursor(&painter, topLeft, at,
+                           style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this));
+    }
+}
+
+void Edit::restartBlinking() {
+    cursorShown_ = true;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flashTime >= 2) {
+        blinkTimer_.start(flashTime / 2, this);
+    } else {
+        blinkTimer_.stop();
+    }
+}
+
+void Edit::changed(bool textChanged) {
+    const bool selectionChanged =
+        buffer_.cursor() != lastCursor_ || buffer_.anchor() != lastAnchor_;
+    lastCursor_ = buffer_.cursor();
+    lastAnchor_ = buffer_.anchor();
+    updateView();
+    restartBlinking();
+    update();
+    if (hasFocus()) {
+        QGuiApplication::inputMethod()->update(textChanged ? Qt::ImQueryAll : Qt::ImQueryInput);
+    }
+    notifyAccessibility(buffer_.takeChange(), selectionChanged);
+}
+
+void Edit::notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged) {
+    if (!QAccessible::isActive()) return;
+    if (!change.removedText.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(this, static_cast<int>(change.position),
+                                           change.removedText);
+        QAccessible::updateAccessibility(&removed);
+    }
+    if (change.inserted > 0) {
+        QAccessibleTextInsertEvent inserted(this, static_cast<int>(change.position),
+                                            buffer_.text().mid(change.position, change.inserted));
+        QAccessible::updateAccessibility(&inserted);
+    }
+    if (!selectionChanged) return;
+    if (buffer_.hasSelection()) {
+        QAccessibleTextSelectionEvent selection(this, static_cast<int>(buffer_.selectionStart()),
+                                                static_cast<int>(buffer_.selectionEnd()));
+        selection.setCursorPosition(static_cast<int>(buffer_.cursor()));
+        QAccessible::updateAccessibility(&selection);
+    } else {
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(buffer_.cursor()));
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 }  // namespace components

@@ -101,10 +101,7 @@ void LayoutTest::initialState() {
     auto form = guitest::showForm();
     QCOMPARE(form->windowTitle(), QStringLiteral("Поездка в город"));
     QCOMPARE(QApplication::focusWidget(), form->Edit1);
-    for (auto* field : {form->Edit1, form->Edit2, form->Edit3}) {
-        QCOMPARE(field->text(), QString());
-        QVERIFY(field->maxLength() > 1000000);
-    }
+    for (auto* field : {form->Edit1, form->Edit2, form->Edit3}) QCOMPARE(field->text(), QString());
     QCOMPARE(form->Edit1->tag(), 1);
     QCOMPARE(form->Edit2->tag(), 2);
     QCOMPARE(form->Edit3->tag(), 3);

@@ -99,7 +99,7 @@ void ResultsTest::noticeThenFocusOnTheNamedField() {
 
     QTRY_VERIFY(form->isActiveWindow());
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* field = qobject_cast<components::Edit*>(QApplication::focusWidget());
     QCOMPARE(field->selectedText(), field->text());
     QCOMPARE(form->Label4->text(), QString());
     QCOMPARE(form->Label5->text(), heading);

@@ -1,7 +1,14 @@
 #pragma once
 
-#include <QLineEdit>
+#include <QBasicTimer>
+#include <QTextLayout>
+#include <QWidget>
 #include <functional>
+
+#include "components/edit_buffer.h"
+
+class QMenu;
+class QStyleOptionFrame;
 
 namespace components {
 
@@ -10,26 +17,27 @@ namespace components {
 // it had been typed) or set it to 0 (the field never sees it).
 using KeyPressHandler = std::function<void(QObject* sender, char32_t& key)>;
 
-// A single-line input field.
+// A single-line input field, drawn as the style draws a line edit.
 //  - Every character a keystroke produces (Enter as 13, Backspace as 8, Ctrl+V as 22, ...) and
 //    every character an input method commits passes the key-press handler first. Tab and the
 //    navigation keys produce no character.
-//  - No length limit.
+//  - No length limit, and a long text costs no more to show than a short one: only the part
+//    around the visible stretch is laid out, so a field holding megabytes blinks its caret,
+//    scrolls and takes keys as cheaply as one holding a number.
 //  - Entered other than by a press of the left mouse button (Tab, Backtab, setFocus, a right
 //    click, the window activated with the focus moved here while it was inactive) the field
 //    selects its whole text; a left click leaves the caret where it puts it, and a field that
-//    regains the focus with its window keeps its caret and selection.
+//    regains the focus with its window keeps its caret and selection. Left by any other way,
+//    it drops its selection.
 //  - Up and Down move the caret like Left and Right; the keys never leave the field, so the
 //    window around it neither scrolls nor moves the focus.
 //  - Ctrl+Tab and Ctrl+Shift+Tab do nothing.
-//  - While it has the focus and holds a long text (more than steadyCaretLength characters) its
-//    caret stays lit instead of blinking: each repaint of the field lays out its whole text
-//    again, which for a pasted megabyte keeps a processor core busy as long as the caret blinks.
-class Edit : public QLineEdit {
+//  - The editing keys and the context menu of the toolkit's own line edit (undo and redo, cut,
+//    copy, paste, delete, select all; words with Ctrl; the primary selection), its menu texts
+//    in the user's language.
+class Edit : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qsizetype steadyCaretLength = 10000;
-
     explicit Edit(QWidget* parent = nullptr);
     ~Edit() override;
 
@@ -38,22 +46,98 @@ public:
 
     void setOnKeyPress(KeyPressHandler handler) { onKeyPress_ = std::move(handler); }
 
+    const QString& text() const { return buffer_.text(); }
+    // Replaces the text and forgets the undo history; the caret goes to the end.
+    void setText(const QString& text);
+
+    int cursorPosition() const { return static_cast<int>(buffer_.cursor()); }
+    void setCursorPosition(int position);
+    bool hasSelectedText() const { return buffer_.hasSelection(); }
+    QString selectedText() const { return buffer_.selectedText(); }
+    void selectAll();
+
+    QSize sizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class EditAccessible;
+
     char32_t filtered(char32_t key);
-    void typeText(QKeyEvent* event, char32_t character);
-    void updateCaretBlinking();
+    void typeCharacter(char32_t character);
+    bool editingKey(QKeyEvent* event);
+    void insertTyped(const QString& text);
+    void backspace();
+    void deleteForward();
+
+    void undo();
+    void redo();
+    void cut();
+    void copy() const;
+    void paste();
+    void deleteSelection();
+    void replaceRange(qsizetype start, qsizetype end, const QString& text);
+    void setSelection(qsizetype anchor, qsizetype cursor);
+    void moveCursor(qsizetype position, bool extend);
+    QMenu* createContextMenu();
+
+    // Caret movement within the text, found in a stretch around the caret.
+    qsizetype nextPosition(qsizetype from, bool word) const;
+    qsizetype previousPosition(qsizetype from, bool word) const;
+    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+
+    // The drawing: the rectangle the text runs in, the stretch laid out and the scroll.
+    void initStyleOption(QStyleOptionFrame* option) const;
+    QRect lineRect() const;
+    void changed(bool textChanged);
+    void updateView();
+    void layOut(qsizetype start, qsizetype end);
+    qreal xOf(qsizetype position) const;
+    qsizetype positionAt(int x) const;
+    QRect cursorRect() const;
+    void restartBlinking();
+    void notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged);
 
     int tag_ = 0;
     KeyPressHandler onKeyPress_;
+    EditBuffer buffer_;
     bool heldFocusWhenDeactivated_ = false;
-    bool steadyCaret_ = false;
-    int blinkingFlashTime_ = 0;
+
+    // text()[viewStart_, viewStart_ + layout_.text().size()) is laid out; the line is drawn
+    // scrolled left by hscroll_ pixels from the position of viewStart_.
+    QTextLayout layout_;
+    qsizetype viewStart_ = 0;
+    int hscroll_ = 0;
+    int ascent_ = 0;
+    QString preedit_;
+    int preeditCursor_ = 0;
+    bool preeditHidesCursor_ = false;
+    QList<QTextLayout::FormatRange> preeditFormats_;
+
+    QBasicTimer blinkTimer_;
+    bool cursorShown_ = true;
+    bool selectingWithMouse_ = false;
+    QBasicTimer tripleClickTimer_;
+    QPoint tripleClickPoint_;
+    qsizetype selectionPivotStart_ = 0;
+    qsizetype selectionPivotEnd_ = 0;
+    qsizetype lastCursor_ = 0;
+    qsizetype lastAnchor_ = 0;
 };
 
 }  // namespace components

@@ -1,0 +1,106 @@
+#include "components/edit_buffer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace components {
+
+QString EditBuffer::selectedText() const {
+    return text_.mid(selectionStart(), selectionEnd() - selectionStart());
+}
+
+void EditBuffer::setText(const QString& text) {
+    lastChange_ = {0, std::exchange(text_, text), text.size()};
+    cursor_ = anchor_ = text_.size();
+    history_.clear();
+    done_ = 0;
+    open_ = false;
+}
+
+void EditBuffer::moveCursor(qsizetype position, bool extend) {
+    cursor_ = std::clamp<qsizetype>(position, 0, text_.size());
+    if (!extend) anchor_ = cursor_;
+    open_ = false;
+}
+
+void EditBuffer::setSelection(qsizetype anchor, qsizetype cursor) {
+    anchor_ = std::clamp<qsizetype>(anchor, 0, text_.size());
+    cursor_ = std::clamp<qsizetype>(cursor, 0, text_.size());
+    open_ = false;
+}
+
+void EditBuffer::insert(const QString& text, Step step) {
+    apply(selectionStart(), selectionEnd(), text, step);
+}
+
+void EditBuffer::replace(qsizetype start, qsizetype end, const QString& text) {
+    start = std::clamp<qsizetype>(start, 0, text_.size());
+    end = std::clamp<qsizetype>(end, start, text_.size());
+    apply(start, end, text, Step::New);
+}
+
+void EditBuffer::erase(qsizetype start, qsizetype end, Step step) {
+    if (hasSelection()) {
+        apply(selectionStart(), selectionEnd(), QString(), step);
+        return;
+    }
+    start = std::clamp<qsizetype>(start, 0, text_.size());
+    end = std::clamp<qsizetype>(end, start, text_.size());
+    if (start != end) apply(start, end, QString(), step);
+}
+
+void EditBuffer::apply(qsizetype start, qsizetype end, const QString& text, Step step) {
+    if (start == end && text.isEmpty()) return;
+    HistoryStep* last = open_ && done_ == history_.size() && done_ > 0 ? &history_.back() : nullptr;
+    if (last != nullptr && last->kind != step) last = nullptr;
+    const qsizetype length = end - start;
+    QString removed;
+    if (last != nullptr && step == Step::Typing && length == 0 &&
+        start == last->position + last->present) {
+        last->present += text.size();
+    } else if (last != nullptr && step == Step::Erasing && text.isEmpty() && last->present == 0 &&
+               end == last->position) {
+        removed = text_.mid(start, length);
+        last->position = start;
+        last->absent.prepend(removed);
+    } else if (last != nullptr && step == Step::Erasing && text.isEmpty() && last->present == 0 &&
+               start == last->position) {
+        removed = text_.mid(start, length);
+        last->absent.append(removed);
+    } else {
+        history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(done_), history_.end());
+        history_.push_back({start, text.size(), text_.mid(start, length), cursor_, anchor_, step});
+        ++done_;
+        removed = history_.back().absent;
+    }
+    text_.replace(start, length, text);
+    cursor_ = anchor_ = start + text.size();
+    open_ = step != Step::New;
+    lastChange_ = {start, std::move(removed), text.size()};
+}
+
+void EditBuffer::swap(HistoryStep& step) {
+    QString present = text_.mid(step.position, step.present);
+    text_.replace(step.position, step.present, step.absent);
+    lastChange_ = {step.position, present, step.absent.size()};
+    step.present = step.absent.size();
+    step.absent = std::move(present);
+    open_ = false;
+}
+
+void EditBuffer::undo() {
+    if (!isUndoAvailable()) return;
+    HistoryStep& step = history_[--done_];
+    swap(step);
+    cursor_ = std::clamp<qsizetype>(step.cursorBefore, 0, text_.size());
+    anchor_ = std::clamp<qsizetype>(step.anchorBefore, 0, text_.size());
+}
+
+void EditBuffer::redo() {
+    if (!isRedoAvailable()) return;
+    HistoryStep& step = history_[done_++];
+    swap(step);
+    cursor_ = anchor_ = step.position + step.present;
+}
+
+}  // namespace components

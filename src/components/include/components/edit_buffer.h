@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace components {
+
+// The text of a single-line field with its caret, selection and undo history, apart from any
+// drawing. Positions count UTF-16 units from the start of the text; the selection runs between
+// the anchor and the caret. An edit replaces the selection; a history step is undone or redone
+// by one call:
+//   setText("120")            -> text "120", caret 3, nothing selected, nothing to undo
+//   selectAll(); insert("4")  -> "4", caret 1
+//   insert("5")               -> "45" (typed after "4": the same step)
+//   undo()                    -> "120", all of it selected again
+//   redo()                    -> "45", caret 2
+// A step keeps only the text it took away; what it put in stays in the field until it is
+// undone, so pasting a long text costs its length once.
+class EditBuffer {
+public:
+    // How an edit joins the history: a new step, or one joined to the step before when it
+    // carries on from it (characters typed one after another, Backspace or Delete held down).
+    enum class Step { New, Typing, Erasing };
+
+    const QString& text() const { return text_; }
+    qsizetype size() const { return text_.size(); }
+    qsizetype cursor() const { return cursor_; }
+    qsizetype anchor() const { return anchor_; }
+    qsizetype selectionStart() const { return std::min(cursor_, anchor_); }
+    qsizetype selectionEnd() const { return std::max(cursor_, anchor_); }
+    bool hasSelection() const { return cursor_ != anchor_; }
+    QString selectedText() const;
+
+    // Replaces the whole text, forgets the history and puts the caret at the end.
+    void setText(const QString& text);
+
+    // Moves the caret to position (clamped to the text); with extend the anchor stays,
+    // otherwise the selection is dropped.
+    void moveCursor(qsizetype position, bool extend);
+    // Selects from anchor to caret (both clamped), the caret at the second.
+    void setSelection(qsizetype anchor, qsizetype cursor);
+    void selectAll() { setSelection(0, text_.size()); }
+
+    // Replaces the selection with text; the caret ends after it.
+    void insert(const QString& text, Step step = Step::New);
+    // Replaces [start, end) with text, the caret after it (for input methods and assistive
+    // technology, which name the range themselves).
+    void replace(qsizetype start, qsizetype end, const QString& text);
+    // Removes the selection, or else [start, end); an empty range changes nothing.
+    void erase(qsizetype start, qsizetype end, Step step = Step::New);
+
+    bool isUndoAvailable() const { return done_ > 0; }
+    bool isRedoAvailable() const { return done_ < history_.size(); }
+    void undo();
+    void redo();
+
+    // What the last edit, undo or redo changed in the text: at position, removedText gone and
+    // inserted units put in its place.
+    struct Change {
+        qsizetype position = 0;
+        QString removedText;
+        qsizetype inserted = 0;
+    };
+    // Hands over what changed since the last call (nothing: no units removed or inserted).
+    Change takeChange() { return std::exchange(lastChange_, Change{}); }
+
+private:
+    // One undoable step: at position, present units of the text are what the step put there,
+    // and absent is what they replace; undo and redo both swap the two.
+    struct HistoryStep {
+        qsizetype position;
+        qsizetype present;
+        QString absent;
+        qsizetype cursorBefore;
+        qsizetype anchorBefore;
+        Step kind;
+    };
+
+    void apply(qsizetype start, qsizetype end, const QString& text, Step step);
+    void swap(HistoryStep& step);
+
+    QString text_;
+    qsizetype cursor_ = 0;
+    qsizetype anchor_ = 0;
+    std::vector<HistoryStep> history_;
+    std::size_t done_ = 0;
+    // Whether the last step may still take the next edit of its kind.
+    bool open_ = false;
+    Change lastChange_;
+};
+
+}  // namespace components
