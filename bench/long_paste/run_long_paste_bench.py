@@ -47,17 +47,27 @@ def rss_bytes(pid):
 
 def until_idle(pid, limit=120.0, window=1.0, busy=0.05):
     """Waits until the process used less than `busy` of a core over `window` seconds; returns
-    (processor seconds used, wall seconds) from the call, or None for the wall time when it
-    was still busy after `limit` seconds."""
-    start_cpu, start = cpu_seconds(pid), time.monotonic()
-    last_cpu = start_cpu
+    whether it got there within `limit` seconds."""
+    start = time.monotonic()
+    last_cpu = cpu_seconds(pid)
     while time.monotonic() - start < limit:
         time.sleep(window)
         now_cpu = cpu_seconds(pid)
         if now_cpu - last_cpu < busy * window:
-            return now_cpu - start_cpu, time.monotonic() - start - window
+            return True
         last_cpu = now_cpu
-    return cpu_seconds(pid) - start_cpu, None
+    return False
+
+
+def answered(pid, action, window=1.0):
+    """Runs action (which sends the program input) and waits until the program is idle again;
+    returns (processor seconds used from before the action, wall seconds until idle, or None
+    when it was still busy)."""
+    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    action()
+    idle = until_idle(pid, window=window)
+    wall = time.monotonic() - start - window if idle else None
+    return cpu_seconds(pid) - start_cpu, wall
 
 
 def idle_share(pid, seconds=10.0):
@@ -88,15 +98,12 @@ def measure(session, args, mebibytes):
             until_idle(pid)
             rss_before = rss_bytes(pid)
             key = ["xdotool", "key", "--clearmodifiers", "--delay", "40"]
-            session.run(key + ["ctrl+v"])
-            paste_cpu, paste_wall = until_idle(pid)
+            paste_cpu, paste_wall = answered(pid, lambda: session.run(key + ["ctrl+v"]))
             idle = idle_share(pid)
             rss_after = rss_bytes(pid)
-            session.run(key + ["0"])
-            type_cpu, _ = until_idle(pid)
-            session.run(key + ["Return", "4", "5", "period", "5", "Return", "8", "Return",
-                               "Return"])
-            press_cpu, press_wall = until_idle(pid)
+            type_cpu, _ = answered(pid, lambda: session.run(key + ["0"]))
+            press_cpu, press_wall = answered(pid, lambda: session.run(
+                key + ["Return", "4", "5", "period", "5", "Return", "8", "Return", "Return"]))
             idle_after = idle_share(pid)
             if args.screenshots:
                 session.run(["import", "-window", "root", "-crop", "537x238+302+124",

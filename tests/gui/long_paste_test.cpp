@@ -1,12 +1,77 @@
-// A long text pasted into a field: kept whole, answered like a short one, and, while the caret
-// sits in it, no repaints: the field lays out its whole text on every repaint.
+// A long text pasted into a field: kept whole, answered like a short one, and no dearer to keep,
+// show and move around in than a short one. The costs are counted as memory: this program
+// counts what is asked of malloc (where the toolkit keeps its texts and layouts), so it cannot
+// run under a sanitizer, which owns malloc itself.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QStyleHints>
+#include <atomic>
+#include <cstddef>
+#include <functional>
 
 #include "gui_test.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define POEZDKA_MALLOC_OWNED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POEZDKA_MALLOC_OWNED 1
+#endif
+#endif
+
 namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> requestedBytes{0};
+
+void count(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed))
+        requestedBytes.fetch_add(size, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+#ifndef POEZDKA_MALLOC_OWNED
+// The C library's own allocator behind the counted entry points; free and the aligned forms are
+// left to it.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+
+void* malloc(std::size_t size) {
+    count(size);
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    count(n * size);
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size) {
+    count(size);
+    return __libc_realloc(p, size);
+}
+}
+#endif
+
+namespace {
+
+// Bytes asked of malloc while action runs.
+std::size_t requestedDuring(const std::function<void()>& action) {
+    requestedBytes = 0;
+    counting = true;
+    action();
+    counting = false;
+    return requestedBytes;
+}
+
+// Bytes of the heap in use.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {
@@ -30,6 +95,9 @@ void paste(QWindow* window) {
     guitest::click(window, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
 }
 
+constexpr std::size_t kib = 1024;
+constexpr std::size_t mib = 1024 * kib;
+
 }  // namespace
 
 class LongPasteTest : public QObject {
@@ -38,8 +106,10 @@ class LongPasteTest : public QObject {
 private slots:
     void init() { guitest::setNumberLocale("ru_RU.UTF-8"); }
     void longPasteIsKeptAndAnswered();
-    void idleFieldWithALongTextIsNotRepainted();
-    void shortTextKeepsTheCaretBlinking();
+    void caretBlinksWhateverTheLength_data();
+    void caretBlinksWhateverTheLength();
+    void longTextCostsNoMoreToShowAndMoveIn();
+    void longTextKeptAtTheCostOfItsCharacters();
 };
 
 void LongPasteTest::longPasteIsKeptAndAnswered() {
@@ -69,40 +139,126 @@ void LongPasteTest::longPasteIsKeptAndAnswered() {
              QStringLiteral("Поездка в город  и обратно обойдется в 873,6 руб."));
     QCOMPARE(form->Label5->text(), QStringLiteral("расход топлива составит  19,2 л."));
     QVERIFY(form->Edit1->text() == distance);
+
+    // Undone step by step: the Backspace, the typed "0", then the paste, which takes the whole
+    // text away; redone, the paste brings it back whole.
+    form->Edit1->setFocus();
+    guitest::click(window, Qt::Key_End);
+    const auto undo = [&] {
+        guitest::click(window, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+    };
+    undo();
+    QVERIFY(form->Edit1->text() == distance + u'0');
+    undo();
+    QVERIFY(form->Edit1->text() == distance);
+    undo();
+    QCOMPARE(form->Edit1->text(), QString());
+    guitest::click(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier,
+                   QStringLiteral("\x1a"));
+    QVERIFY(form->Edit1->text() == distance);
 }
 
-void LongPasteTest::idleFieldWithALongTextIsNotRepainted() {
+void LongPasteTest::caretBlinksWhateverTheLength_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short") << QStringLiteral("120");
+    QTest::newRow("a million characters") << longDistance();
+}
+
+void LongPasteTest::caretBlinksWhateverTheLength() {
+    QFETCH(QString, text);
     QStyleHints* hints = QGuiApplication::styleHints();
     const int flashTime = hints->cursorFlashTime();
     QVERIFY(flashTime > 0);
-    QApplication::clipboard()->setText(longDistance());
+    QApplication::clipboard()->setText(text);
     auto form = guitest::showForm();
     paste(form->windowHandle());
-    QCOMPARE(hints->cursorFlashTime(), 0);
-
-    PaintCounter paints(form->Edit1);
-    QTest::qWait(3 * flashTime / 2);
-    QCOMPARE(paints.count, 0);
-    QVERIFY(form->Edit1->hasFocus());
-
-    // The other fields blink as before, and so does this one once its text is short again.
-    guitest::click(form->windowHandle(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form->Edit2);
-    QCOMPARE(hints->cursorFlashTime(), flashTime);
-    form->Edit1->setFocus();
-    QCOMPARE(hints->cursorFlashTime(), 0);
-    form->Edit1->setText(QStringLiteral("120"));
-    QCOMPARE(hints->cursorFlashTime(), flashTime);
-}
-
-void LongPasteTest::shortTextKeepsTheCaretBlinking() {
-    QStyleHints* hints = QGuiApplication::styleHints();
-    const int flashTime = hints->cursorFlashTime();
-    auto form = guitest::showForm();
-    guitest::type(form->windowHandle(), QStringLiteral("120"));
     PaintCounter paints(form->Edit1);
     QTRY_VERIFY_WITH_TIMEOUT(paints.count >= 2, 4 * flashTime);
     QCOMPARE(hints->cursorFlashTime(), flashTime);
+    QVERIFY(form->Edit1->hasFocus());
+}
+
+void LongPasteTest::longTextCostsNoMoreToShowAndMoveIn() {
+#ifdef POEZDKA_MALLOC_OWNED
+    QSKIP("the sanitizer owns malloc");
+#endif
+    // Each action as the user does it, and the repaint that shows it.
+    struct Action {
+        const char* name;
+        std::function<void(QWindow*)> run;
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        return [=](QWindow* window) { guitest::click(window, k, modifiers); };
+    };
+    const std::vector<Action> actions{
+        {"repaint", [](QWindow*) {}},
+        {"Home", key(Qt::Key_Home)},
+        {"Right", key(Qt::Key_Right)},
+        {"End", key(Qt::Key_End)},
+        {"Left", key(Qt::Key_Left)},
+        {"Ctrl+Left", key(Qt::Key_Left, Qt::ControlModifier)},
+        {"Shift+Home", key(Qt::Key_Home, Qt::ShiftModifier)},
+        {"Shift+End", key(Qt::Key_End, Qt::ShiftModifier)},
+        {"Up", key(Qt::Key_Up)},
+    };
+    auto form = guitest::showForm();
+    QWindow* window = form->windowHandle();
+    components::Edit* field = form->Edit1;
+    const auto costs = [&](const QString& text) {
+        QApplication::clipboard()->setText(text);
+        field->setText(QString());
+        paste(window);
+        std::vector<std::size_t> bytes;
+        if (field->text().size() != text.size()) return bytes;
+        for (const Action& action : actions) {
+            bytes.push_back(requestedDuring([&] {
+                action.run(window);
+                field->repaint();
+            }));
+        }
+        // A click and a double click into the field, with their repaints.
+        bytes.push_back(requestedDuring([&] {
+            QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+            field->repaint();
+        }));
+        bytes.push_back(requestedDuring([&] {
+            QTest::mouseDClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+            field->repaint();
+        }));
+        return bytes;
+    };
+    const std::vector<std::size_t> shortCosts = costs(QStringLiteral("120"));
+    const std::vector<std::size_t> longCosts = costs(longDistance());
+    QCOMPARE(shortCosts.size(), actions.size() + 2);
+    QCOMPARE(longCosts.size(), actions.size() + 2);
+    for (std::size_t i = 0; i < longCosts.size(); ++i) {
+        const char* name = i < actions.size()    ? actions[i].name
+                           : i == actions.size() ? "click"
+                                                 : "double click";
+        qInfo("%-12s short text %6zu bytes, a million characters %6zu bytes", name, shortCosts[i],
+              longCosts[i]);
+        // The million characters would take tens of megabytes to lay out.
+        QVERIFY2(longCosts[i] <= shortCosts[i] + 256 * kib, name);
+    }
+}
+
+void LongPasteTest::longTextKeptAtTheCostOfItsCharacters() {
+#ifdef POEZDKA_MALLOC_OWNED
+    QSKIP("the sanitizer owns malloc");
+#endif
+    const QString text = QString(4'000'000, u'0') + QStringLiteral("120");
+    QApplication::clipboard()->setText(text);
+    auto form = guitest::showForm();
+    form->Edit1->repaint();
+    const std::size_t before = heapInUse();
+    paste(form->windowHandle());
+    form->Edit1->repaint();
+    QCOMPARE(form->Edit1->text().size(), text.size());
+    const std::size_t textBytes = static_cast<std::size_t>(text.size()) * sizeof(QChar);
+    const std::size_t growth = heapInUse() - before;
+    qInfo("heap growth %zu KiB for a text of %zu KiB", growth / kib, textBytes / kib);
+    // The field's own copy of the text, and little besides it.
+    QVERIFY(growth <= textBytes + 4 * mib);
 }
 
 POEZDKA_GUI_TEST_MAIN(LongPasteTest)
