@@ -26,7 +26,7 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<std::size_t> requestedBytes{0};
 
-void count(std::size_t size) {
+[[maybe_unused]] void count(std::size_t size) {
     if (counting.load(std::memory_order_relaxed))
         requestedBytes.fetch_add(size, std::memory_order_relaxed);
 }
