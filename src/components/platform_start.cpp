@@ -50,12 +50,14 @@ QByteArray missingDisplay(const QString& fatal) {
     const QByteArray wayland = variable("WAYLAND_DISPLAY", &waylandSet);
     const QByteArray available = availablePlatforms(fatal);
 
-    if (!platform.isEmpty()) {
-        const QByteArray name = platform.split(':').front();
+    const auto isAvailable = [&](const QByteArray& name) {
         bool known = false;
         for (const QByteArray& entry : available.split(','))
             known = known || entry.trimmed() == name;
-        if (!known) {
+        return known;
+    };
+    if (!platform.isEmpty()) {
+        if (!isAvailable(platform.split(':').front())) {
             return "QT_QPA_PLATFORM names \"" + platform +
                    "\", which is not a display platform here (available: " + available + ")";
         }
@@ -72,6 +74,11 @@ QByteArray missingDisplay(const QString& fatal) {
     QByteArray reason;
     if (!displaySet && (!waylandSet || wayland.isEmpty()))
         reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    else if (waylandSet && !wayland.isEmpty() && !available.isEmpty() && !isAvailable("wayland"))
+        reason = "WAYLAND_DISPLAY=" + wayland +
+                 " is set, but Qt's Wayland platform plugin is not installed (package "
+                 "qt6-wayland); " +
+                 x11;
     else if (waylandSet && !wayland.isEmpty())
         reason = "no Wayland compositor answers at WAYLAND_DISPLAY=" + wayland +
                  (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && !wayland.startsWith('/')

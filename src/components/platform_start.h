@@ -10,6 +10,9 @@ namespace components {
 //                                          WAYLAND_DISPLAY is set"
 //   DISPLAY=:999                       -> "poezdka: cannot open a window: no X server answers
 //                                          at DISPLAY=:999; WAYLAND_DISPLAY is not set"
+//   WAYLAND_DISPLAY=wayland-0 without  -> "poezdka: cannot open a window: WAYLAND_DISPLAY=wayland-0
+//   Qt's Wayland plugin, DISPLAY unset     is set, but Qt's Wayland platform plugin is not
+//                                          installed (package qt6-wayland); DISPLAY is not set"
 //   QT_QPA_PLATFORM=bogus              -> "poezdka: cannot open a window: QT_QPA_PLATFORM names
 //                                          "bogus", which is not a display platform here
 //                                          (available: xcb, wayland, offscreen, ...)"

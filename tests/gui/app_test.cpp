@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -106,21 +108,30 @@ void AppTest::realBinaryEndsWithZeroOnSignal() {
 }
 
 void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing_data() {
-    QTest::addColumn<QStringList>("settings");  // NAME=value sets, NAME alone unsets
+    QTest::addColumn<QStringList>("settings");   // NAME=value sets, NAME alone unsets
+    QTest::addColumn<QStringList>("platforms");  // the only platform plugins installed, or all
     QTest::addColumn<QString>("line");
     const QString start = QStringLiteral("poezdka: cannot open a window: ");
     QTest::newRow("nothing set") << QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
+                                 << QStringList()
                                  << start + "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    QTest::newRow("DISPLAY empty") << QStringList{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
-                                   << start + "DISPLAY is empty; WAYLAND_DISPLAY is not set";
+    QTest::newRow("DISPLAY empty")
+        << QStringList{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"} << QStringList()
+        << start + "DISPLAY is empty; WAYLAND_DISPLAY is not set";
     QTest::newRow("no X server")
-        << QStringList{"DISPLAY=:999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}
+        << QStringList{"DISPLAY=:999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"} << QStringList()
         << start + "no X server answers at DISPLAY=:999; WAYLAND_DISPLAY is not set";
     QTest::newRow("no compositor")
-        << QStringList{"DISPLAY", "WAYLAND_DISPLAY=wayland-9", "QT_QPA_PLATFORM"}
+        << QStringList{"DISPLAY", "WAYLAND_DISPLAY=wayland-9", "QT_QPA_PLATFORM"} << QStringList()
         << start + "no Wayland compositor answers at WAYLAND_DISPLAY=wayland-9; DISPLAY is not set";
+    QTest::newRow("no Wayland plugin")
+        << QStringList{"DISPLAY", "WAYLAND_DISPLAY=wayland-9", "QT_QPA_PLATFORM"}
+        << QStringList{"xcb", "offscreen"}
+        << start +
+               "WAYLAND_DISPLAY=wayland-9 is set, but Qt's Wayland platform plugin is not "
+               "installed (package qt6-wayland); DISPLAY is not set";
     QTest::newRow("unknown platform")
-        << QStringList{"DISPLAY=:999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=bogus"}
+        << QStringList{"DISPLAY=:999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=bogus"} << QStringList()
         << start +
                "QT_QPA_PLATFORM names \"bogus\", which is not a display platform here "
                "(available: ";
@@ -134,6 +145,7 @@ void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing() {
     QSKIP("QProcess cannot start a child from inside the emulator");
 #endif
     QFETCH(QStringList, settings);
+    QFETCH(QStringList, platforms);
     QFETCH(QString, line);
     if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X999")))
         QSKIP("an X server runs on display :999 here");
@@ -150,9 +162,35 @@ void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing() {
             environment.insert(setting.left(equals), setting.mid(equals + 1));
         }
     }
+    // Fewer platform plugins: a copy of the program whose qt.conf points at a plugin directory
+    // holding only those.
+    QString binary = QStringLiteral(POEZDKA_BINARY);
+    QTemporaryDir installation;
+    if (!platforms.isEmpty()) {
+        QVERIFY(installation.isValid());
+        const QDir root(installation.path());
+        QVERIFY(root.mkpath(QStringLiteral("plugins/platforms")));
+        const QDir installed(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                             QStringLiteral("/platforms"));
+        for (const QString& name : platforms) {
+            const QString plugin = QStringLiteral("libq%1.so").arg(name);
+            QVERIFY2(QFile::link(installed.filePath(plugin),
+                                 root.filePath(QStringLiteral("plugins/platforms/") + plugin)),
+                     qPrintable(installed.filePath(plugin)));
+        }
+        binary = root.filePath(QStringLiteral("poezdka"));
+        QVERIFY(QFile::copy(QStringLiteral(POEZDKA_BINARY), binary));
+        QFile conf(root.filePath(QStringLiteral("qt.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[Paths]\nPlugins = " + root.filePath(QStringLiteral("plugins")).toUtf8() +
+                   "\n");
+        conf.close();
+        environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"));
+    }
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(POEZDKA_BINARY), {});
+    program.start(binary, {});
     QVERIFY(program.waitForStarted());
     QVERIFY(program.waitForFinished(20000));
     const QString output = QString::fromLocal8Bit(program.readAllStandardError());
