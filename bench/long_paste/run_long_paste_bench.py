@@ -4,13 +4,14 @@
 For each length, in a private Xvfb + openbox session under the Russian locale and with no
 accessibility bus (as most desktops run), the real calculator is started, a text of that
 length (zeros, then "120") is pasted into Edit1 with Ctrl+V from clipboard_owner, and then:
-  - paste: processor time and wall time until the program is idle again;
+  - paste: processor time (from before the keys are sent) and wall time until the program is
+    idle again;
   - idle:  processor time over the next 10 s (the caret blinks), in % of one core;
   - memory: resident set after the paste, and its growth over the size of the text itself
     (UTF-16, two bytes a character);
-  - typing: one more "0" typed at the end of the field, processor time until idle;
+  - typing: one more "0" typed at the end of the field, processor time as for the paste;
   - press: Enter, «45.5», Enter, «8», Enter, Enter (the road of one request), processor time
-    until idle, then the idle processor time again.
+    as for the paste, then the idle processor time again.
 Targets with 10 MB in a field: idle under 2 % of a core, memory under 100 MB beyond the text.
 
     bench/long_paste/run_long_paste_bench.py [--build build/release] [--sizes 0,1,3,10]
@@ -136,7 +137,7 @@ def main():
             paste = "still busy" if r["paste_wall"] is None else f"{r['paste_wall']:.1f} s"
             print(f"{r['size']:g} MiB: paste {r['paste_cpu']:.2f} s CPU ({paste}), "
                   f"idle {100 * r['idle']:.1f} % of a core, RSS {r['rss_before'] / MIB:.0f} -> "
-                  f"{r['rss_after'] / MIB:.0f} MiB ({r['growth'] / MIB:+.0f} MiB beyond the "
+                  f"{r['rss_after'] / MIB:.0f} MiB ({r['growth'] / MIB:+.1f} MiB beyond the "
                   f"text), one more key {1000 * r['type_cpu']:.0f} ms CPU, the road "
                   f"{1000 * r['press_cpu']:.0f} ms CPU, idle after {100 * r['idle_after']:.1f} %",
                   flush=True)
