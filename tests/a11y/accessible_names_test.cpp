@@ -249,4 +249,85 @@ TEST_F(AccessibleWindow, NoticeIsReadAndClosedThroughItsButton) {
     EXPECT_TRUE(iface(form->Edit2)->state().focused);
 }
 
+// What a screen reader reads and changes of a field's text: the text itself, the caret and
+// selection, the word at an offset (also deep inside a long text, which the field never lays
+// out whole), where a character is drawn, and edits made through the editable-text interface.
+TEST_F(AccessibleWindow, FieldTextIsReadAndEditedThroughItsTextInterfaces) {
+    struct Case {
+        const char* name;
+        QString text;
+        int offset;  // a character inside the word looked for
+        QString word;
+        int wordStart;
+    };
+    const QString longText =
+        QString(600'000, u'0') + QStringLiteral(" 45,5 ") + QString(600'000, u'7');
+    const Case cases[] = {
+        {"short", QStringLiteral("12 345,6 abc"), 4, QStringLiteral("345,6"), 3},
+        {"a word at the start", QStringLiteral("120"), 0, QStringLiteral("120"), 0},
+        {"a word deep in a long text", longText, 600'002, QStringLiteral("45,5"), 600'001},
+    };
+    components::Edit* field = form->Edit1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setText(c.text);
+        QAccessibleInterface* edit = iface(field);
+        ASSERT_NE(edit, nullptr);
+        QAccessibleTextInterface* text = edit->textInterface();
+        QAccessibleEditableTextInterface* editable = edit->editableTextInterface();
+        ASSERT_NE(text, nullptr);
+        ASSERT_NE(editable, nullptr);
+        EXPECT_TRUE(edit->state().editable);
+        EXPECT_EQ(text->characterCount(), c.text.size());
+        EXPECT_TRUE(edit->text(QAccessible::Value) == c.text);
+        EXPECT_EQ(text->text(c.wordStart, c.wordStart + static_cast<int>(c.word.size())), c.word);
+
+        int start = -1;
+        int end = -1;
+        const QString word = text->textAtOffset(c.offset, QAccessible::WordBoundary, &start, &end);
+        EXPECT_EQ(word.trimmed().toStdString(), c.word.toStdString());
+        EXPECT_EQ(start, c.wordStart);
+        const QString character =
+            text->textAtOffset(c.offset, QAccessible::CharBoundary, &start, &end);
+        EXPECT_EQ(character, c.text.mid(c.offset, 1));
+        EXPECT_EQ(start, c.offset);
+        EXPECT_EQ(end, c.offset + 1);
+
+        // The caret and the selection, both ways.
+        text->setCursorPosition(c.offset);
+        EXPECT_EQ(field->cursorPosition(), c.offset);
+        EXPECT_EQ(text->cursorPosition(), c.offset);
+        EXPECT_EQ(text->selectionCount(), 0);
+        text->setSelection(0, c.wordStart, c.wordStart + static_cast<int>(c.word.size()));
+        EXPECT_EQ(field->selectedText(), c.word);
+        EXPECT_EQ(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        EXPECT_EQ(start, c.wordStart);
+        EXPECT_EQ(end, c.wordStart + c.word.size());
+        text->removeSelection(0);
+        EXPECT_FALSE(field->hasSelectedText());
+
+        // The character at the caret is drawn inside the field, where a point finds it again.
+        text->setCursorPosition(c.offset);
+        const QRect box = text->characterRect(c.offset);
+        const QRect fieldOnScreen(field->mapToGlobal(QPoint(0, 0)), field->size());
+        EXPECT_TRUE(fieldOnScreen.contains(box.center()))
+            << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+        EXPECT_EQ(text->offsetAtPoint(box.topLeft() + QPoint(1, box.height() / 2)), c.offset);
+
+        // Edits: each replaces what it names and nothing else.
+        editable->replaceText(c.wordStart, c.wordStart + static_cast<int>(c.word.size()),
+                              QStringLiteral("8"));
+        QString expected = c.text;
+        expected.replace(c.wordStart, c.word.size(), QStringLiteral("8"));
+        EXPECT_TRUE(field->text() == expected);
+        editable->insertText(0, QStringLiteral("1"));
+        expected.prepend(u'1');
+        EXPECT_TRUE(field->text() == expected);
+        editable->deleteText(0, 1);
+        expected.remove(0, 1);
+        EXPECT_TRUE(field->text() == expected);
+    }
+}
+
 }  // namespace
