@@ -170,7 +170,6 @@ bool Edit::event(QEvent* event) {
             std::any_of(std::begin(editingSequences), std::end(editingSequences),
                         [&](QKeySequence::StandardKey k) { return key->matches(k); });
         if (editing || isTypable(key) || key->key() == Qt::Key_Backspace) event->accept();
-        return QWidget::event(event);
     }
     return QWidget::event(event);
 }
