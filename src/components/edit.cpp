@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -122,6 +123,7 @@ Edit::Edit(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     setBackgroundRole(QPalette::Base);
     setCursor(Qt::IBeamCursor);
+    setAcceptDrops(true);
     layout_.setCacheEnabled(true);
     connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this,
             [this] { restartBlinking(); });
@@ -561,6 +563,26 @@ void Edit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void Edit::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasText()) event->acceptProposedAction();
+}
+
+void Edit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasText()) return;
+    // The caret shows where the text will go.
+    moveCursor(positionAt(event->position().toPoint().x()), false);
+    event->acceptProposedAction();
+}
+
+void Edit::dropEvent(QDropEvent* event) {
+    const QString dropped = event->mimeData()->text();
+    if (dropped.isEmpty()) return;
+    buffer_.moveCursor(positionAt(event->position().toPoint().x()), false);
+    buffer_.insert(dropped);
+    changed(true);
+    event->acceptProposedAction();
 }
 
 void Edit::timerEvent(QTimerEvent* event) {

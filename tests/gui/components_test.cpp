@@ -2,6 +2,8 @@
 // own: an exception from a handler goes to the error report and the loop goes on; labels
 // measure their text.
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <stdexcept>
 
 #include "component_test.h"
@@ -21,6 +23,7 @@ private slots:
     void clickHandlerFailureReportedAndButtonReleased();
     void handlerSeesEveryCharacterOnce();
     void emptyLabelMeasuredAsABlank();
+    void droppedTextGoesInWhereItIsDropped();
 };
 
 namespace {
@@ -127,6 +130,41 @@ void ComponentsTest::emptyLabelMeasuredAsABlank() {
     parent.setFont(font);
     QCOMPARE(label.pos(), QPoint(5, 7));
     QCOMPARE(label.size(), QFontMetrics(font).size(Qt::TextSingleLine, label.text()));
+}
+
+void ComponentsTest::droppedTextGoesInWhereItIsDropped() {
+    Window window;
+    components::Edit* field = window.edit;
+    field->setText(QStringLiteral("120"));
+    // Between "1" and "20", where the caret stands after the first character.
+    field->setCursorPosition(1);
+    const QPoint between = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    field->setCursorPosition(3);
+    QMimeData data;
+    data.setText(QStringLiteral("45"));
+    QDragEnterEvent enter(between, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(between, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &move);
+    QVERIFY(move.isAccepted());
+    QCOMPARE(field->cursorPosition(), 1);
+    QDropEvent drop(between, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(field->text(), QStringLiteral("14520"));
+    QCOMPARE(field->cursorPosition(), 3);
+    // Undone as one step.
+    guitest::click(window.widget.windowHandle(), Qt::Key_Z, Qt::ControlModifier,
+                   QStringLiteral("\x1a"));
+    QCOMPARE(field->text(), QStringLiteral("120"));
+
+    // Something other than text is not taken.
+    QMimeData image;
+    image.setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+    QDragEnterEvent refused(between, Qt::CopyAction, &image, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &refused);
+    QVERIFY(!refused.isAccepted());
 }
 
 int main(int argc, char** argv) {

@@ -34,7 +34,7 @@ using KeyPressHandler = std::function<void(QObject* sender, char32_t& key)>;
 //  - Ctrl+Tab and Ctrl+Shift+Tab do nothing.
 //  - The editing keys and the context menu of the toolkit's own line edit (undo and redo, cut,
 //    copy, paste, delete, select all; words with Ctrl; the primary selection), its menu texts
-//    in the user's language.
+//    in the user's language; a text dropped on the field goes in where it is dropped.
 class Edit : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +71,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
