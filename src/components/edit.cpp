@@ -11,7 +11,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleHints>
@@ -304,7 +303,7 @@ void Edit::backspace() {
 
 void Edit::deleteForward() {
     const qsizetype cursor = buffer_.cursor();
-    buffer_.erase(cursor, nextPosition(cursor, false), EditBuffer::Step::Erasing);
+    buffer_.erase(cursor, nextPosition(cursor, false), EditBuffer::Step::Deleting);
     changed(true);
 }
 
@@ -495,7 +494,9 @@ void Edit::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton && tripleClickTimer_.isActive() &&
         (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        // A drag from here moves the caret with the start of the text as the anchor.
         selectAll();
+        selectingWithMouse_ = true;
         return;
     }
     moveCursor(positionAt(point.x()), (event->modifiers() & Qt::ShiftModifier) != 0);
@@ -541,16 +542,19 @@ QMenu* Edit::createContextMenu() {
         connect(action, &QAction::triggered, this, slot);
     };
     const bool selection = buffer_.hasSelection();
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    const bool pasteable = !QGuiApplication::clipboard()->text().isEmpty();
     add("&Undo", QKeySequence::Undo, "edit-undo", buffer_.isUndoAvailable(), [this] { undo(); });
     add("&Redo", QKeySequence::Redo, "edit-redo", buffer_.isRedoAvailable(), [this] { redo(); });
     menu->addSeparator();
     add("Cu&t", QKeySequence::Cut, "edit-cut", selection, [this] { cut(); });
     add("&Copy", QKeySequence::Copy, "edit-copy", selection, [this] { copy(); });
-    add("&Paste", QKeySequence::Paste, "edit-paste", clipboard != nullptr && clipboard->hasText(),
-        [this] { paste(); });
-    add("Delete", QKeySequence::UnknownKey, "edit-delete", selection,
-        [this] { deleteSelection(); });
+    add("&Paste", QKeySequence::Paste, "edit-paste", pasteable, [this] { paste(); });
+    // Deleted from the menu, the selection is an undo step of its own, as the toolkit's line
+    // edit keeps it: what is typed next is another.
+    add("Delete", QKeySequence::UnknownKey, "edit-delete", selection, [this] {
+        deleteSelection();
+        buffer_.endStep();
+    });
     menu->addSeparator();
     add("Select All", QKeySequence::SelectAll, "edit-select-all",
         buffer_.size() > 0 && buffer_.selectionEnd() - buffer_.selectionStart() < buffer_.size(),
