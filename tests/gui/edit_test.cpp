@@ -64,7 +64,18 @@ struct State {
     }
 };
 
-enum class Kind { Key, Type, Click, ShiftClick, DoubleClick, TripleClick, Drag, Clipboard, Menu };
+enum class Kind {
+    Key,
+    Type,
+    Click,
+    ShiftClick,
+    DoubleClick,
+    TripleClick,
+    Drag,
+    DoubleClickDrag,
+    Clipboard,
+    Menu
+};
 
 // One user action; mouse positions are caret positions, found in each field's own geometry.
 struct Action {
@@ -94,6 +105,8 @@ struct Action {
                 return QStringLiteral("triple-click %1").arg(at);
             case Kind::Drag:
                 return QStringLiteral("drag %1..%2").arg(at).arg(to);
+            case Kind::DoubleClickDrag:
+                return QStringLiteral("double-click %1 and drag to %2").arg(at).arg(to);
             case Kind::Clipboard:
                 return QStringLiteral("clipboard %1").arg(shown(text));
             case Kind::Menu:
@@ -289,7 +302,16 @@ QString perform(const Field& field, const Action& action) {
             QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, {field.x(action.at), y});
             QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, {field.x(action.at), y});
             break;
-        case Kind::Drag: {
+        case Kind::Drag:
+        case Kind::DoubleClickDrag: {
+            if (action.kind == Kind::DoubleClickDrag) {
+                QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, {field.x(action.at), y});
+                QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier,
+                                    {field.x(action.at), y});
+                // The test library keeps clicks apart in time; this second press comes as
+                // soon after the first as a hand gives it.
+                QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+            }
             QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, {field.x(action.at), y});
             const int step = action.to > action.at ? 1 : -1;
             for (int i = action.at + step; i != action.to + step; i += step)
@@ -350,6 +372,11 @@ std::vector<Row> differentialRows() {
          {key(Key_Backspace), key(Key_End), key(Key_Delete)}},
         {"backspace over a surrogate pair", kCar, 3, {key(Key_Backspace), key(Key_Backspace)}},
         {"delete over a surrogate pair", kCar, 1, {key(Key_Delete), key(Key_Delete)}},
+        {"undo a typed surrogate pair", "ab", 1,
+         {type(QStringLiteral("\U0001F697")), key(Key_Left), key(Key_Right), ctrl(Key_Z)}},
+        {"backspace and delete with a selection", kNumbers, 4,
+         {shift(Key_Right), key(Key_Backspace), shift(Key_Left), key(Key_Delete), ctrl(Key_Z),
+          ctrl(Key_Z)}},
         {"type a surrogate pair", "ab", 1, {type(QStringLiteral("\U0001F697")), key(Key_Left)}},
         {"backspace takes the combining mark alone",
          kAccent,
@@ -362,6 +389,8 @@ std::vector<Row> differentialRows() {
          {key(Key_Right), key(Key_Right), key(Key_Right), key(Key_Right), key(Key_Right),
           key(Key_Left), key(Key_Left), key(Key_Left)}},
         // Moving the caret and selecting.
+        {"home and end with a selection", kNumbers, 5,
+         {shift(Key_Right), key(Key_End), shift(Key_Left), key(Key_Home)}},
         {"home and end", kNumbers, 5, {key(Key_Home), key(Key_End), key(Key_Home)}},
         {"shift home, shift end",
          kNumbers,
@@ -408,6 +437,11 @@ std::vector<Row> differentialRows() {
         {"ctrl delete from inside a word", kWords, 5, {ctrl(Key_Delete)}},
         {"ctrl backspace undone", kWords, 13, {ctrl(Key_Backspace), ctrl(Key_Z)}},
         {"ctrl delete undone", kWords, 4, {ctrl(Key_Delete), ctrl(Key_Z), ctrl(Key_Y)}},
+        {"ctrl u", kNumbers, 5, {ctrl(Qt::Key_U), ctrl(Key_V), ctrl(Key_Z), ctrl(Key_Z)}},
+        {"ctrl backspace at the start, ctrl delete at the end", kNumbers, 0,
+         {ctrl(Key_Backspace), key(Key_End), ctrl(Key_Delete), ctrl(Key_Z)}},
+        {"two ctrl backspaces are two steps", kWords, 13,
+         {ctrl(Key_Backspace), ctrl(Key_Backspace), ctrl(Key_Z)}},
         {"ctrl k", kNumbers, 5, {ctrl(Key_K), key(Key_Home), ctrl(Key_V)}},
         // The clipboard.
         {"copy and paste",
@@ -548,6 +582,11 @@ std::vector<Row> differentialRows() {
          kNumbers,
          0,
          {mouse(Kind::Click, 4), mouse(Kind::Click, 0), mouse(Kind::Click, 12), type("x")}},
+        {"click drops the selection", kNumbers, 0,
+         {shift(Key_End), mouse(Kind::Click, 6), ctrl(Key_A), mouse(Kind::Click, 12)}},
+        {"click around a surrogate pair", kCar, 0,
+         {mouse(Kind::Click, 1), mouse(Kind::Click, 3), mouse(Kind::ShiftClick, 1),
+          key(Key_Delete)}},
         {"click splits typing runs",
          "",
          0,
@@ -571,7 +610,15 @@ std::vector<Row> differentialRows() {
          0,
          {mouse(Kind::DoubleClick, 4), mouse(Kind::DoubleClick, 7), mouse(Kind::DoubleClick, 13),
           mouse(Kind::DoubleClick, 0)}},
+        {"double-click around punctuation", kNumbers, 0,
+         {mouse(Kind::DoubleClick, 6), mouse(Kind::DoubleClick, 7), mouse(Kind::DoubleClick, 5)}},
+        {"double-click then shift click", kWords, 0,
+         {mouse(Kind::DoubleClick, 5), mouse(Kind::ShiftClick, 12)}},
         {"double-click a blank", "one   two", 0, {mouse(Kind::DoubleClick, 4)}},
+        {"double-click and drag to the right", kWords, 0,
+         {mouse(Kind::DoubleClickDrag, 5, 11), type("x"), ctrl(Key_Z)}},
+        {"double-click and drag to the left", kWords, 0,
+         {mouse(Kind::DoubleClickDrag, 9, 2)}},
         {"triple-click then drag",
          kWords,
          0,
