@@ -305,7 +305,7 @@ void Edit::backspace() {
 
 void Edit::deleteForward() {
     const qsizetype cursor = buffer_.cursor();
-    buffer_.erase(cursor, nextPosition(cursor, false), EditBuffer::Step::Erasing);
+    buffer_.erase(cursor, nextPosition(cursor, false), EditBuffer::Step::Deleting);
     changed(true);
 }
 
@@ -496,7 +496,9 @@ void Edit::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton && tripleClickTimer_.isActive() &&
         (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance()) {
+        // A drag from here moves the caret with the start of the text as the anchor.
         selectAll();
+        selectingWithMouse_ = true;
         return;
     }
     moveCursor(positionAt(point.x()), (event->modifiers() & Qt::ShiftModifier) != 0);
@@ -525,6 +527,8 @@ void Edit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const auto [start, end] = wordAt(positionAt(event->position().toPoint().x()));
     setSelection(start, end);
+    // The press of a double click comes as this event alone; a drag from it extends the word.
+    selectingWithMouse_ = true;
     tripleClickPoint_ = event->position().toPoint();
     tripleClickTimer_.start(QApplication::doubleClickInterval(), this);
 }
@@ -542,16 +546,19 @@ QMenu* Edit::createContextMenu() {
         connect(action, &QAction::triggered, this, slot);
     };
     const bool selection = buffer_.hasSelection();
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    const bool pasteable = !QGuiApplication::clipboard()->text().isEmpty();
     add("&Undo", QKeySequence::Undo, "edit-undo", buffer_.isUndoAvailable(), [this] { undo(); });
     add("&Redo", QKeySequence::Redo, "edit-redo", buffer_.isRedoAvailable(), [this] { redo(); });
     menu->addSeparator();
     add("Cu&t", QKeySequence::Cut, "edit-cut", selection, [this] { cut(); });
     add("&Copy", QKeySequence::Copy, "edit-copy", selection, [this] { copy(); });
-    add("&Paste", QKeySequence::Paste, "edit-paste", clipboard != nullptr && clipboard->hasText(),
-        [this] { paste(); });
-    add("Delete", QKeySequence::UnknownKey, "edit-delete", selection,
-        [this] { deleteSelection(); });
+    add("&Paste", QKeySequence::Paste, "edit-paste", pasteable, [this] { paste(); });
+    // Deleted from the menu, the selection is an undo step of its own, as the toolkit's line
+    // edit keeps it: what is typed next is another.
+    add("Delete", QKeySequence::UnknownKey, "edit-delete", selection, [this] {
+        deleteSelection();
+        buffer_.endStep();
+    });
     menu->addSeparator();
     add("Select All", QKeySequence::SelectAll, "edit-select-all",
         buffer_.size() > 0 && buffer_.selectionEnd() - buffer_.selectionStart() < buffer_.size(),

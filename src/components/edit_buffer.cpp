@@ -18,9 +18,10 @@ void EditBuffer::setText(const QString& text) {
 }
 
 void EditBuffer::moveCursor(qsizetype position, bool extend) {
-    cursor_ = std::clamp<qsizetype>(position, 0, text_.size());
+    const qsizetype moved = std::clamp<qsizetype>(position, 0, text_.size());
+    if (moved != cursor_) open_ = false;
+    cursor_ = moved;
     if (!extend) anchor_ = cursor_;
-    open_ = false;
 }
 
 void EditBuffer::setSelection(qsizetype anchor, qsizetype cursor) {
@@ -49,10 +50,18 @@ void EditBuffer::erase(qsizetype start, qsizetype end, Step step) {
     if (start != end) apply(start, end, QString(), step);
 }
 
+EditBuffer::HistoryStep* EditBuffer::openStep(Step step) {
+    if (!open_ || done_ != history_.size() || done_ == 0 || step == Step::New) return nullptr;
+    HistoryStep& last = history_.back();
+    return last.kind == step || last.removal ? &last : nullptr;
+}
+
 void EditBuffer::apply(qsizetype start, qsizetype end, const QString& text, Step step) {
     if (start == end && text.isEmpty()) return;
-    HistoryStep* last = open_ && done_ == history_.size() && done_ > 0 ? &history_.back() : nullptr;
-    if (last != nullptr && last->kind != step) last = nullptr;
+    const bool removal =
+        text.isEmpty() && hasSelection() && start == selectionStart() && end == selectionEnd();
+    // A removal always begins a step of its own.
+    HistoryStep* last = removal ? nullptr : openStep(step);
     const qsizetype length = end - start;
     QString removed;
     if (last != nullptr && step == Step::Typing && length == 0 &&
@@ -63,19 +72,26 @@ void EditBuffer::apply(qsizetype start, qsizetype end, const QString& text, Step
         removed = text_.mid(start, length);
         last->position = start;
         last->absent.prepend(removed);
-    } else if (last != nullptr && step == Step::Erasing && text.isEmpty() && last->present == 0 &&
+    } else if (last != nullptr && step == Step::Deleting && text.isEmpty() && last->present == 0 &&
                start == last->position) {
         removed = text_.mid(start, length);
         last->absent.append(removed);
     } else {
         history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(done_), history_.end());
-        history_.push_back({start, text.size(), text_.mid(start, length), cursor_, anchor_, step});
+        history_.push_back(
+            {start, text.size(), text_.mid(start, length), cursor_, anchor_, step, removal});
         ++done_;
         removed = history_.back().absent;
+        last = nullptr;
+    }
+    if (last != nullptr) {
+        // What followed a removal takes its kind from now on.
+        last->kind = step;
+        last->removal = false;
     }
     text_.replace(start, length, text);
     cursor_ = anchor_ = start + text.size();
-    open_ = step != Step::New;
+    open_ = step != Step::New || removal;
     lastChange_ = {start, std::move(removed), text.size()};
 }
 

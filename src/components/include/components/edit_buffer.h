@@ -20,8 +20,12 @@ namespace components {
 class EditBuffer {
 public:
     // How an edit joins the history: a new step, or one joined to the step before when it
-    // carries on from it (characters typed one after another, Backspace or Delete held down).
-    enum class Step { New, Typing, Erasing };
+    // carries on from it (characters typed one after another, Backspace held down: Erasing,
+    // Delete held down: Deleting). A selection taken away by any edit is replaced by the
+    // characters typed, or the Backspace or Delete run pressed, right after it, in one step:
+    //   "1234" with "34" selected, Backspace, type "5"  -> "125"; undo -> "1234", "34" selected
+    // Moving the caret ends a step; a caret key that leaves it where it is does not.
+    enum class Step { New, Typing, Erasing, Deleting };
 
     const QString& text() const { return text_; }
     qsizetype size() const { return text_.size(); }
@@ -50,6 +54,9 @@ public:
     // Removes the selection, or else [start, end); an empty range changes nothing.
     void erase(qsizetype start, qsizetype end, Step step = Step::New);
 
+    // Ends the step being built: the next edit begins one of its own.
+    void endStep() { open_ = false; }
+
     bool isUndoAvailable() const { return done_ > 0; }
     bool isRedoAvailable() const { return done_ < history_.size(); }
     void undo();
@@ -75,9 +82,12 @@ private:
         qsizetype cursorBefore;
         qsizetype anchorBefore;
         Step kind;
+        // A selection taken away with nothing in its place, open to the edit that follows.
+        bool removal;
     };
 
     void apply(qsizetype start, qsizetype end, const QString& text, Step step);
+    HistoryStep* openStep(Step step);
     void swap(HistoryStep& step);
 
     QString text_;
