@@ -20,6 +20,7 @@
 #include <QTextCharFormat>
 #include <algorithm>
 #include <climits>
+#include <string_view>
 
 #include "components/handler.h"
 #include "edit_accessible.h"
@@ -52,6 +53,39 @@ std::pair<qsizetype, qsizetype> surroundings(const QString& text, qsizetype posi
     const qsizetype start =
         unsplit(text, std::clamp<qsizetype>(position - neighbourhood, 0, size - 2 * neighbourhood));
     return {start, std::min(size, start + 2 * neighbourhood)};
+}
+
+// How a move by words sees a character: the toolkit's line edit crosses a run of blanks, of
+// punctuation or of anything else, then the blanks after it.
+enum class WordClass { Blank, Punctuation, Other };
+
+WordClass wordClass(QChar c) {
+    static constexpr std::u16string_view punctuation = u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+    if (c.isSpace()) return WordClass::Blank;
+    if (punctuation.find(c.unicode()) != std::u16string_view::npos) return WordClass::Punctuation;
+    return WordClass::Other;
+}
+
+// Where a move by words forward ends when the stretch looked at ended at position inside the
+// run it was crossing.
+qsizetype wordEndAfter(const QString& text, qsizetype position) {
+    const WordClass run = wordClass(text.at(position - 1));
+    while (position < text.size() && wordClass(text.at(position)) == run) ++position;
+    while (position < text.size() && wordClass(text.at(position)) == WordClass::Blank) ++position;
+    return position;
+}
+
+// Where a move by words backward ends when the stretch looked at began at position inside the
+// run it was crossing.
+qsizetype wordStartBefore(const QString& text, qsizetype position) {
+    WordClass run = wordClass(text.at(position));
+    if (run == WordClass::Blank) {
+        while (position > 0 && wordClass(text.at(position - 1)) == WordClass::Blank) --position;
+        if (position == 0) return 0;
+        run = wordClass(text.at(position - 1));
+    }
+    while (position > 0 && wordClass(text.at(position - 1)) == run) --position;
+    return position;
 }
 
 // Whether a key's text is something to type, as the toolkit's line edit decides it.
@@ -351,10 +385,12 @@ qsizetype Edit::nextPosition(qsizetype from, bool word) const {
     if (from >= text.size()) return text.size();
     const auto [start, end] = surroundings(text, from);
     QTextLayout stretch(text.mid(start, end - start));
-    const int next =
-        stretch.nextCursorPosition(static_cast<int>(from - start),
-                                   word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-    return start + next;
+    const qsizetype next = start + stretch.nextCursorPosition(
+                                       static_cast<int>(from - start),
+                                       word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+    // A word longer than the stretch goes on past it.
+    if (word && next == end && end < text.size()) return wordEndAfter(text, next);
+    return next;
 }
 
 qsizetype Edit::previousPosition(qsizetype from, bool word) const {
@@ -362,23 +398,28 @@ qsizetype Edit::previousPosition(qsizetype from, bool word) const {
     if (from <= 0) return 0;
     const auto [start, end] = surroundings(text, from);
     QTextLayout stretch(text.mid(start, end - start));
-    const int previous =
+    const qsizetype previous =
+        start +
         stretch.previousCursorPosition(static_cast<int>(from - start),
                                        word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-    return start + previous;
+    if (word && previous == start && start > 0) return wordStartBefore(text, previous);
+    return previous;
 }
 
 std::pair<qsizetype, qsizetype> Edit::wordAt(qsizetype position) const {
     const QString& text = buffer_.text();
     const auto [start, end] = surroundings(text, position);
-    const QString stretchText = text.mid(start, end - start);
-    QTextLayout stretch(stretchText);
-    const int at = static_cast<int>(position - start);
-    const int next = std::min(at + 1, static_cast<int>(stretchText.size()));
-    const int wordStart = stretch.previousCursorPosition(next, QTextLayout::SkipWords);
-    int wordEnd = stretch.nextCursorPosition(wordStart, QTextLayout::SkipWords);
-    while (wordEnd > at && wordEnd > wordStart && stretchText.at(wordEnd - 1).isSpace()) --wordEnd;
-    return {start + wordStart, start + wordEnd};
+    QTextLayout stretch(text.mid(start, end - start));
+    const int next = static_cast<int>(std::min(position + 1, end) - start);
+    qsizetype wordStart = start + stretch.previousCursorPosition(next, QTextLayout::SkipWords);
+    if (wordStart == start && start > 0) wordStart = wordStartBefore(text, wordStart);
+    // From the stretch's start, a word that began before it ends where it would from its start.
+    qsizetype wordEnd =
+        start + stretch.nextCursorPosition(static_cast<int>(std::max(wordStart, start) - start),
+                                           QTextLayout::SkipWords);
+    if (wordEnd == end && end < text.size()) wordEnd = wordEndAfter(text, wordEnd);
+    while (wordEnd > position && wordEnd > wordStart && text.at(wordEnd - 1).isSpace()) --wordEnd;
+    return {wordStart, wordEnd};
 }
 
 void Edit::inputMethodEvent(QInputMethodEvent* event) {

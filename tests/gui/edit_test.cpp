@@ -33,15 +33,23 @@ private slots:
 
 namespace {
 
-// A text with its invisible and non-ASCII characters spelled out.
+// A text with its invisible and non-ASCII characters spelled out, and a run of more than
+// eight of one character as <character*count>.
 QString shown(const QString& text) {
+    const QList<uint> characters = text.toUcs4();
     QString out;
-    for (const uint c : text.toUcs4()) {
-        if (c >= 0x20 && c < 0x7f) {
-            out += QChar(c);
+    for (qsizetype i = 0; i < characters.size();) {
+        const uint c = characters[i];
+        qsizetype run = 1;
+        while (i + run < characters.size() && characters[i + run] == c) ++run;
+        const QString one =
+            c >= 0x20 && c < 0x7f ? QString(QChar(c)) : QStringLiteral("\\u{%1}").arg(c, 0, 16);
+        if (run > 8) {
+            out += QStringLiteral("<%1*%2>").arg(one).arg(run);
         } else {
-            out += QStringLiteral("\\u{%1}").arg(c, 0, 16);
+            out += one.repeated(run);
         }
+        i += run;
     }
     return u'"' + out + u'"';
 }
@@ -354,6 +362,11 @@ const QString kNumbers = QStringLiteral("12 345,6 abc");
 const QString kCar = QStringLiteral("a\U0001F697b");  // a, a surrogate pair, b
 const QString kAccent = QStringLiteral("ne\u0301e");  // e with a combining acute
 const QString kWords = QStringLiteral("one two three");
+// Runs longer than the stretch of text the field looks at around the caret.
+const QString kLongWord = QStringLiteral("ab ") + QString(3000, u'x') + QStringLiteral(" cd");
+const QString kLongPunctuation = QStringLiteral("ab ") + QString(3000, u'.') + QStringLiteral("cd");
+const QString kLongBlanks = QStringLiteral("ab") + QString(3000, u' ') + QStringLiteral("cd");
+const QString kLongMixed = QString(1500, u'x') + QString(1500, u'-') + QStringLiteral(" end");
 
 std::vector<Row> differentialRows() {
     using Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right,
@@ -453,6 +466,33 @@ std::vector<Row> differentialRows() {
          13,
          {ctrl(Key_Backspace), ctrl(Key_Backspace), ctrl(Key_Z)}},
         {"ctrl k", kNumbers, 5, {ctrl(Key_K), key(Key_Home), ctrl(Key_V)}},
+        // Words longer than what the field looks at around the caret.
+        {"ctrl right and left over a long word",
+         kLongWord,
+         0,
+         {ctrl(Key_Right), ctrl(Key_Right), ctrl(Key_Right), ctrl(Key_Left), ctrl(Key_Left),
+          ctrl(Key_Left)}},
+        {"ctrl shift right and left over long punctuation",
+         kLongPunctuation,
+         0,
+         {ctrlShift(Key_Right), ctrlShift(Key_Right), key(Key_End), ctrlShift(Key_Left),
+          ctrlShift(Key_Left)}},
+        {"ctrl right and left over long blanks",
+         kLongBlanks,
+         0,
+         {ctrl(Key_Right), ctrl(Key_Right), ctrl(Key_Left), key(Key_End), ctrl(Key_Left),
+          ctrl(Key_Left)}},
+        {"ctrl right and left over a long word and long punctuation",
+         kLongMixed,
+         0,
+         {ctrl(Key_Right), ctrl(Key_Right), ctrl(Key_Right), ctrl(Key_Left), ctrl(Key_Left),
+          ctrl(Key_Left)}},
+        {"ctrl backspace and ctrl delete over a long word",
+         kLongWord,
+         3003,
+         {ctrl(Key_Backspace), ctrl(Key_Z), key(Key_Home), key(Key_Right), key(Key_Right),
+          key(Key_Right), ctrl(Key_Delete)}},
+        {"double-click a long word", kLongWord, 0, {mouse(Kind::DoubleClick, 5), type("y")}},
         // The clipboard.
         {"copy and paste",
          kNumbers,
@@ -674,11 +714,12 @@ void EditTest::init() {
 }
 
 void EditTest::sameAsTheToolkitsLineEdit() {
-    Window window;
-    Field expected = fieldOf(window.lineEdit);
-    Field got = fieldOf(window.edit);
     QStringList failures;
     for (const Row& row : differentialRows()) {
+        // Fresh fields for each row: nothing carries over, not even a click's timing.
+        Window window;
+        Field expected = fieldOf(window.lineEdit);
+        Field got = fieldOf(window.edit);
         std::vector<State> states[2];
         Field* fields[2] = {&expected, &got};
         for (int f = 0; f < 2; ++f) {

@@ -225,6 +225,8 @@ void LongPasteTest::longTextCostsNoMoreToShowAndMoveIn() {
             QTest::mouseDClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
             field->repaint();
         }));
+        // The text is one word, however far it reaches on either side of the click.
+        if (field->selectedText() != text) bytes.clear();
         return bytes;
     };
     const std::vector<std::size_t> shortCosts = costs(QStringLiteral("120"));
