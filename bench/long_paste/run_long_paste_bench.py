@@ -128,6 +128,8 @@ def main():
     parser.add_argument("--screenshots", help="directory for a picture of each window")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
+    if args.screenshots:
+        os.makedirs(args.screenshots, exist_ok=True)
 
     rows = []
     with XSession(accessibility=False) as session:
