@@ -226,7 +226,12 @@ void LongPasteTest::longTextCostsNoMoreToShowAndMoveIn() {
             field->repaint();
         }));
         // The text is one word, however far it reaches on either side of the click.
-        if (field->selectedText() != text) bytes.clear();
+        if (field->selectedText() != text) {
+            qWarning("a double click selected %lld of %lld characters",
+                     static_cast<long long>(field->selectedText().size()),
+                     static_cast<long long>(text.size()));
+            bytes.clear();
+        }
         return bytes;
     };
     const std::vector<std::size_t> shortCosts = costs(QStringLiteral("120"));
