@@ -87,6 +87,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}, qt6-translations-l10n
 # desktop's own frame (see README): suggested, not recommended.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The same bytes whatever the umask of the build: the package is written once more from its
+# contents with fixed modes.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PoezdkaDebNormalize.cmake)
 # The package's file name, poezdka_VERSION_ARCH.deb, as cpack gives it.
 set(POEZDKA_DEB_FILE_NAME poezdka_${PROJECT_VERSION}_${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}.deb)
 # cpack stamps every member of the package with SOURCE_DATE_EPOCH: the release's date, unless

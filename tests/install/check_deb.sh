@@ -73,6 +73,10 @@ diff -u <(sort "$here/expected_files.txt") <(printf '%s\n' "$got") ||
 grep -qx -- '-rwxr-xr-x root/root ./usr/bin/poezdka' "$tmp/contents" || fail "binary mode"
 [ "$(awk '$1 !~ /^d/ && $3 != "./usr/bin/poezdka" && $1 != "-rw-r--r--"' "$tmp/contents")" = "" ] ||
   fail "data files not mode 644"
+[ "$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' "$tmp/contents")" = "" ] ||
+  fail "directories not mode 755: $(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' "$tmp/contents")"
+ar_modes=$(LC_ALL=C ar tv "$deb" | awk '{ print $1, $2 }' | sort -u)
+[ "$ar_modes" = "rw-r--r-- 0/0" ] || fail "ar members not mode 644 of root: $ar_modes"
 
 dpkg-deb -x "$deb" "$tmp/x"
 file -b "$tmp/x/usr/bin/poezdka" | grep -q ', stripped$' || fail "binary not stripped"
