@@ -80,9 +80,13 @@ else()
 endif()
 execute_process(COMMAND ${architecture_query} OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
                 OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
-# Added to what dpkg-shlibdeps finds for the binary: the window font, and Qt's translations for
-# the toolkit's own texts (the fields' context menu) in the user's language.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}, qt6-translations-l10n")
+# Added to what dpkg-shlibdeps finds for the binary: the window font.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${POEZDKA_FONT_PACKAGE}")
+# Qt's translations, for the toolkit's own texts (the fields' context menu) in the user's
+# language; without them that menu is in English. Recommended, not required: the package is
+# "Architecture: all" without "Multi-Arch: foreign", so it cannot meet a dependency of the
+# package installed as a foreign architecture (arm64 on amd64), where apt leaves it out.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 # Native Wayland works, but through XWayland the window keeps its designed position and the
 # desktop's own frame (see README): suggested, not recommended.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")

@@ -44,11 +44,12 @@ long=$(dpkg-deb -f "$deb" Description | awk 'length > 80')
 # One line per dependency, its alternatives separated by blanks, versions left out.
 depends=$(field Depends | sed 's/([^)]*)//g' | tr ',' '\n' | tr -d ' ' | tr '|' ' ')
 for pkg in libc6 'libstdc\+\+6' 'libqt6core6(t64)?' 'libqt6gui6(t64)?' 'libqt6widgets6(t64)?' \
-  'fonts-[a-z0-9-]+( fonts-[a-z0-9-]+)*' qt6-translations-l10n; do
+  'fonts-[a-z0-9-]+( fonts-[a-z0-9-]+)*'; do
   grep -Eqx "$pkg" <<<"$depends" || fail "Depends lacks $pkg: $(field Depends)"
 done
 field Depends | grep -Eq 'libqt6widgets6(t64)? \(>= [0-9]' ||
   fail "libqt6widgets6 without a version"
+[ "$(field Recommends)" = qt6-translations-l10n ] || fail "Recommends: '$(field Recommends)'"
 [ "$(field Suggests)" = qt6-wayland ] || fail "Suggests: '$(field Suggests)'"
 if [ -n "$probe" ]; then
   # The font the window is really drawn in must come from a package the package depends on.
