@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Writes src/calc/powers_of_ten.h: the extended values nearest to the powers of ten that the
-conversions scale by, as exact significand/exponent pairs computed with Python's integers."""
+conversions scale by, as exact significand/exponent pairs computed with Python's integers.
+
+  tools/gen_powers_of_ten.py            rewrites src/calc/powers_of_ten.h
+  tools/gen_powers_of_ten.py FILE       writes FILE instead (the test compares it with the header)
+"""
 import pathlib
+import sys
 
 def nearest_extended(k):
     """(significand, unbiased exponent) of the 64-bit-significand value nearest to 10**k."""
@@ -33,7 +38,7 @@ out = [
     "",
     "#include <array>",
     "",
-    "#include \"calc/extended_bits.h\"",
+    "#include \"extended_bits.h\"",
     "",
     "namespace calc::detail {",
     "",
@@ -50,4 +55,6 @@ for name, what, ks in groups:
 out.append("// clang-format on")
 out.append("")
 out.append("}  // namespace calc::detail")
-pathlib.Path(__file__).resolve().parent.parent.joinpath("src/calc/powers_of_ten.h").write_text("\n".join(out) + "\n")
+default = pathlib.Path(__file__).resolve().parent.parent / "src/calc/powers_of_ten.h"
+target = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else default
+target.write_text("\n".join(out) + "\n")

@@ -4,27 +4,29 @@
 # pixel), 48 pixels in full colour for the desktop's menus.
 #
 #   tools/render_icons.sh        (rewrites data/icons/poezdka-{16,32,48}.png)
+#   tools/render_icons.sh DIR    (writes DIR/poezdka-{16,32,48}.png instead; the test compares them)
 #
 # 32 pixels: the antialiased rendering, its edge made opaque or transparent at half coverage and
 # its colours reduced to the palette without dithering. 16 pixels: too small for the outline's
 # shading, so the star's shape (a third covered counts) gets a one-pixel outline in the SVG's
 # stroke colour round a fill in its fill colour.
 set -euo pipefail
+out=$(realpath "${1:-$(dirname "$0")/../data/icons}")
 cd "$(dirname "$0")/.."
 icons=data/icons
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 palette=(-define png:color-type=3 -define png:bit-depth=4 -strip)
 
-rsvg-convert -w 48 -h 48 "$icons/poezdka.svg" -o "$icons/poezdka-48.png"
+rsvg-convert -w 48 -h 48 "$icons/poezdka.svg" -o "$out/poezdka-48.png"
 
 rsvg-convert -w 32 -h 32 "$icons/poezdka.svg" -o "$tmp/32.png"
 convert "$tmp/32.png" -channel A -threshold 50% +channel -dither None -colors 15 \
-  "${palette[@]}" "PNG8:$icons/poezdka-32.png"
+  "${palette[@]}" "PNG8:$out/poezdka-32.png"
 
 rsvg-convert -w 16 -h 16 "$icons/poezdka.svg" -o "$tmp/16.png"
 convert "$tmp/16.png" -alpha extract -threshold 35% "$tmp/shape.png"
 convert "$tmp/shape.png" -morphology Erode Diamond:1 "$tmp/inside.png"
 convert -size 16x16 xc:'#8a6d00' "$tmp/shape.png" -alpha off -compose CopyOpacity -composite \
   \( -size 16x16 xc:'#ffdd00' "$tmp/inside.png" -alpha off -compose CopyOpacity -composite \) \
-  -compose Over -composite "${palette[@]}" "PNG8:$icons/poezdka-16.png"
+  -compose Over -composite "${palette[@]}" "PNG8:$out/poezdka-16.png"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs a generator of the tree into a temporary directory and compares what it writes with the
+# committed files it made: a generator that no longer gives the committed file (or a committed
+# file edited by hand) fails, the difference shown.
+#   check_regenerated.sh SOURCE_DIR powers-of-ten PYTHON   tools/gen_powers_of_ten.py
+#   check_regenerated.sh SOURCE_DIR icons                  tools/render_icons.sh
+# The icons are compared by their pixels and PNG format where the bytes differ, since another
+# libpng or zlib may encode the same image in other bytes.
+set -euo pipefail
+src=$1
+what=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+case $what in
+powers-of-ten)
+  python=$3
+  "$python" "$src/tools/gen_powers_of_ten.py" "$tmp/powers_of_ten.h"
+  diff -u "$src/src/calc/powers_of_ten.h" "$tmp/powers_of_ten.h" ||
+    fail "tools/gen_powers_of_ten.py no longer writes src/calc/powers_of_ten.h (- committed, + written)"
+  echo "tools/gen_powers_of_ten.py writes src/calc/powers_of_ten.h as committed"
+  ;;
+icons)
+  for tool in rsvg-convert convert identify; do
+    command -v "$tool" >/dev/null || fail "$tool not found (packages librsvg2-bin, imagemagick)"
+  done
+  "$src/tools/render_icons.sh" "$tmp"
+  format() { identify -format '%wx%h %[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]' "$1"; }
+  for size in 16 32 48; do
+    committed=$src/data/icons/poezdka-$size.png
+    written=$tmp/poezdka-$size.png
+    if cmp -s "$committed" "$written"; then
+      echo "poezdka-$size.png: the same bytes"
+      continue
+    fi
+    [ "$(format "$committed")" = "$(format "$written")" ] ||
+      fail "poezdka-$size.png: committed $(format "$committed"), written $(format "$written")" \
+        "(size, PNG colour type, bit depth)"
+    differing=$(compare -metric AE "$committed" "$written" null: 2>&1) || true
+    [ "$differing" = 0 ] || fail "poezdka-$size.png: $differing pixels differ from what" \
+      "tools/render_icons.sh writes"
+    echo "poezdka-$size.png: the same pixels and format, other bytes"
+  done
+  echo "tools/render_icons.sh writes data/icons/poezdka-{16,32,48}.png as committed"
+  ;;
+*)
+  echo "usage: check_regenerated.sh SOURCE_DIR powers-of-ten PYTHON | icons" >&2
+  exit 2
+  ;;
+esac
