@@ -43,14 +43,65 @@ LAYOUT = {
 }
 
 
+def browser_flags(profile: str) -> list:
+    """What every start of Chromium here is given. Its sandbox cannot run as root, and as root
+    the test runs in a throw-away machine or root anyway: there it goes without."""
+    flags = ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+             "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}"]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    return flags
+
+
+def user_namespaces_refused() -> str:
+    """Why this process cannot make a user namespace (what Chromium's sandbox starts with), or ""
+    where it can."""
+    limit = pathlib.Path("/proc/sys/user/max_user_namespaces")
+    if limit.exists() and limit.read_text().strip() == "0":
+        return "user.max_user_namespaces is 0"
+    switch = pathlib.Path("/proc/sys/kernel/unprivileged_userns_clone")
+    if switch.exists() and switch.read_text().strip() == "0":
+        return "kernel.unprivileged_userns_clone is 0"
+    try:
+        tried = subprocess.run(["unshare", "--user", "true"], capture_output=True, text=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return f"unshare --user: {error}"
+    return "" if tried.returncode == 0 else f"unshare --user: {tried.stderr.strip()}"
+
+
+def browser_start_failure() -> str:
+    """Starts Chromium once on an empty page as the test will; "" if it starts, else a line
+    saying why not and what to do."""
+    profile = tempfile.mkdtemp(prefix="poezdka-chromium-probe-")
+    try:
+        command = [shutil.which("chromium") or "/usr/bin/chromium", *browser_flags(profile),
+                   "--dump-dom", "about:blank"]
+        try:
+            run = subprocess.run(command, capture_output=True, text=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            return "Chromium did not show an empty page within 60 s"
+        if run.returncode == 0:
+            return ""
+        output = run.stderr.strip().splitlines()
+        if any("No usable sandbox" in line for line in output):
+            refused = user_namespaces_refused()
+            cause = f"no user namespaces here ({refused})" if refused else "no usable sandbox here"
+            return (f"Chromium cannot start its sandbox: {cause}, as in a chroot or container "
+                    "made without them. Allow unprivileged user namespaces (as root: sysctl "
+                    "user.max_user_namespaces=10000, kernel.unprivileged_userns_clone=1 where it "
+                    "exists; a container started with user namespaces allowed), or run the tests "
+                    "as root in such a throw-away root, where the test starts Chromium without "
+                    "its sandbox")
+        last = output[-1] if output else "no output"
+        return f"Chromium does not start (exit status {run.returncode}): {last}"
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def start_browser(profile: str, scale: int = 1) -> webdriver.Chrome:
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    flags = ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-             "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
-             "--window-size=640,360", f"--force-device-scale-factor={scale}"]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
+    flags = [*browser_flags(profile), "--window-size=640,360", f"--force-device-scale-factor={scale}"]
     for flag in flags:
         options.add_argument(flag)
     options.add_experimental_option("prefs", {"intl.accept_languages": "ru-RU"})
@@ -566,6 +617,10 @@ def main():
                 sys.exit(77)
             print(f"FAIL: {program} is not installed (packages chromium and chromium-driver)")
             sys.exit(1)
+    failure = browser_start_failure()
+    if failure:
+        print(f"FAIL: {failure}")
+        sys.exit(1)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
 
 
