@@ -421,6 +421,158 @@ class Page(unittest.TestCase):
         self.assertLess(time.monotonic() - started, 10)
         self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 877,2 руб.")
 
+    # --- typing as a field does it: scrolling, undo, a long text in one go -----------------------
+    def field_scroll(self, id_):
+        return self.js("const e = document.getElementById(arguments[0]);"
+                       "return [e.scrollLeft, e.scrollWidth - e.clientWidth]", id_)
+
+    def test_typed_text_scrolls_the_field(self):
+        self.open("ru-RU")
+        for typed, expected in (("1234567890123456789012345", "1234567890123456789012345"),
+                                ("1234567890123456789012.5", "1234567890123456789012,5")):
+            with self.subTest(typed=typed):
+                self.js("document.getElementById('Edit1').select()")
+                self.keys(typed)
+                self.assertEqual(self.value("Edit1"), expected)
+                left, most = self.field_scroll("Edit1")
+                self.assertGreater(most, 20, "the text is longer than the field")
+                # In view up to the field's inner padding, as in a plain input.
+                self.assertGreaterEqual(left, most - 2, "the caret and the newest digits are in view")
+                self.assertEqual(self.selection("Edit1"), [len(expected)] * 3)
+
+    def test_ctrl_z_undoes_typed_text(self):
+        self.open("ru-RU")
+        self.keys("120", Keys.ENTER, "45.5")
+        self.assertEqual(self.value("Edit2"), "45,5")
+        self.chord(Keys.CONTROL, "z")
+        self.assertEqual(self.value("Edit2"), "")
+        self.chord(Keys.CONTROL, "y")
+        self.assertEqual(self.value("Edit2"), "45,5")
+        # The typed separator is one more character for the decision: a second one is refused.
+        self.keys(".")
+        self.assertEqual(self.value("Edit2"), "45,5")
+        self.assertEqual(self.value("Edit1"), "120")
+
+    def test_long_text_in_one_go(self):
+        """An input method's commit and an insertText of 32 KiB and 100 KiB: one decision each,
+        the separator typed once, the caret at the end and in view."""
+        self.open("ru-RU")
+        for size in (32 << 10, 100 << 10):
+            for composed in (False, True):
+                with self.subTest(size=size, composed=composed):
+                    text = ("7.7," * (size // 4))[:size]
+                    self.js("const e = document.getElementById('Edit1'); e.focus(); e.select()")
+                    self.keys("12")
+                    started = time.monotonic()
+                    if composed:
+                        # A short composition that the whole text commits (the browser's own
+                        # drawing of a long composition takes seconds, script or not).
+                        self.driver.execute_cdp_cmd("Input.imeSetComposition", {
+                            "text": "7", "selectionStart": 1, "selectionEnd": 1})
+                    self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
+                    elapsed = time.monotonic() - started
+                    sevens = text.count("7")
+                    self.assertEqual(self.js("const v = document.getElementById('Edit1').value;"
+                                             "return [v.length, v.indexOf(','), v.lastIndexOf(',')]"),
+                                     [2 + sevens + 1, 3, 3])
+                    self.assertEqual(self.selection("Edit1")[:2], [3 + sevens] * 2)
+                    left, most = self.field_scroll("Edit1")
+                    self.assertGreaterEqual(left, most - 2)
+                    # A deadline, not a speed target: the text one character at a time over the
+                    # whole field took minutes for 100 KiB.
+                    self.assertLess(elapsed, 10, f"{size} characters took {elapsed:.1f} s")
+
+    # --- the notice and the report: a second one, a click on the text ------------------------------
+    def test_second_report_right_after_the_first_stays_open(self):
+        self.open("ru-RU")
+        self.fill("1E400", "", "")
+        # In one go: OK closes the report and Button1 is pressed again before the closing's
+        # close event has arrived.
+        for round_ in range(3):
+            self.keys(Keys.ENTER)
+            self.assertTrue(self.dialog_open("ErrorReport"))
+            self.js("document.querySelector('#ErrorReport .ok').click();"
+                    "document.getElementById('Button1').click()")
+            time.sleep(0.2)
+            self.assertTrue(self.dialog_open("ErrorReport"), f"round {round_}: the second report")
+            self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+            self.keys(Keys.ENTER)
+            self.wait_for(lambda: not self.dialog_open("ErrorReport"), "the report closes")
+            self.assertEqual(self.focused(), "Button1")
+        # With keys: Enter on OK and at once Enter on the button, forty times.
+        enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
+                 "nativeVirtualKeyCode": 13, "text": "\r", "unmodifiedText": "\r"}
+        lost = 0
+        self.keys(Keys.ENTER)
+        for _ in range(40):
+            for _press in range(2):
+                self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyDown", **enter})
+                self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", **enter})
+            time.sleep(0.02)
+            if not self.dialog_open("ErrorReport"):
+                lost += 1
+                self.keys(Keys.ENTER)
+        self.assertEqual(lost, 0, "reports that vanished at once")
+        self.keys(Keys.ENTER)
+
+    def test_click_on_the_message_keeps_the_focus_on_ok(self):
+        self.open("ru-RU")
+        for texts, dialog, focus in ((("", "45", "8"), "Notice", "Edit1"),
+                                     (("1E400", "", ""), "ErrorReport", "Button1")):
+            for target in (f"#{dialog} .text", f"#{dialog} .caption"):
+                with self.subTest(dialog=dialog, click=target):
+                    self.fill(*texts)
+                    self.keys(Keys.ENTER)
+                    self.assertTrue(self.dialog_open(dialog))
+                    self.driver.find_element(By.CSS_SELECTOR, target).click()
+                    self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+                    self.keys(Keys.TAB)
+                    self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+                    self.keys(Keys.ENTER)
+                    self.wait_for(lambda: not self.dialog_open(dialog), "Enter closes it")
+                    self.assertEqual(self.focused(), focus)
+
+    # --- the captions: written once, in the window's sources -------------------------------------
+    def window_texts(self):
+        """The texts as src/gorid and src/app write them, read here on their own."""
+        root = pathlib.Path(__file__).resolve().parents[2]
+        gorid = (root / "src/gorid/gorid.cpp").read_text(encoding="utf-8")
+        texts = {}
+        for name in ("Label1", "Label2", "Label3", "Label5", "CheckBox1", "Button1"):
+            for line in gorid.splitlines():
+                if line.strip().startswith((f'{name}->setCaption(QStringLiteral("',
+                                            f'{name}->setText(QStringLiteral("')):
+                    texts[name] = line.split('QStringLiteral("', 1)[1].rsplit('")', 1)[0]
+        for line in gorid.splitlines():
+            if "setWindowTitle(" in line:
+                texts["title"] = line.split('QStringLiteral("', 1)[1].rsplit('")', 1)[0]
+            if "showMessage(" in line:
+                texts["notice"] = line.split('QStringLiteral("', 1)[1].rsplit('")', 1)[0]
+        return root, texts
+
+    def test_captions_are_the_windows(self):
+        root, texts = self.window_texts()
+        self.assertEqual(len(texts), 8, texts)
+        self.open("ru-RU")
+        shown = {name: self.text(name) for name in ("Label1", "Label2", "Label3", "Label5", "Button1")}
+        shown["CheckBox1"] = self.text("CheckBox1Frame")
+        shown["title"] = self.driver.title
+        shown["notice"] = self.text("NoticeText")
+        self.assertEqual(shown, texts)
+        # A caption changed in the window's source changes the page built from it.
+        with tempfile.TemporaryDirectory() as folder:
+            folder = pathlib.Path(folder)
+            gorid = folder / "gorid.cpp"
+            gorid.write_text((root / "src/gorid/gorid.cpp").read_text(encoding="utf-8")
+                             .replace('"Вычислить"', '"Посчитать <всё>"'), encoding="utf-8")
+            (folder / "core.wasm").write_bytes(b"\0asm\1\0\0\0")
+            subprocess.run([sys.executable, str(root / "web/build_page.py"), "--wasm",
+                            str(folder / "core.wasm"), "--window", str(gorid),
+                            "--out", str(folder / "page.html")], check=True)
+            page = (folder / "page.html").read_text(encoding="utf-8")
+            self.assertIn('type="button">Посчитать &lt;всё&gt;</button>', page)
+            self.assertNotIn("Вычислить", page)
+
     # --- layout, scroll bars ---------------------------------------------------------------------
     def test_layout_at_designed_pixels(self):
         self.open("ru-RU")
@@ -462,6 +614,25 @@ class Page(unittest.TestCase):
             self.chord(Keys.SHIFT, Keys.TAB)
             self.assertEqual(self.focused(), "Button1")
             self.assertEqual(scroll(), [467 - width, 169 - height])
+        finally:
+            d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_check_box_scrolled_into_view_with_its_caption(self):
+        self.open("ru-RU")
+        d = self.driver
+        try:
+            d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                              {"width": 300, "height": 120, "deviceScaleFactor": 1, "mobile": False})
+            width = self.js("return document.scrollingElement.clientWidth")
+            self.keys(Keys.TAB, Keys.TAB, Keys.TAB)
+            self.assertEqual(self.focused(), "CheckBox1")
+            # The control is the box with its caption, 376..473 by 56..73.
+            self.assertEqual(self.js("return [scrollX, scrollY]"), [473 - width, 0])
+            self.chord(Keys.SHIFT, Keys.TAB)
+            self.chord(Keys.SHIFT, Keys.TAB)
+            self.keys(Keys.TAB, Keys.TAB)
+            self.assertEqual(self.focused(), "CheckBox1")
+            self.assertEqual(self.js("return [scrollX, scrollY]"), [473 - width, 0])
         finally:
             d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
