@@ -674,6 +674,203 @@ class Page(unittest.TestCase):
         self.keys(Keys.ENTER)
 
 
+class Touch(unittest.TestCase):
+    """The page on a touch-first screen (mobile emulation: a coarse pointer, touch events, the
+    viewport of a phone): taps and the on-screen keyboard's keys."""
+    SIZES = [(360, 740), (320, 568), (740, 360)]
+    # Everything that shows text, and what a finger has to hit.
+    TEXTS = ["Label1", "Label2", "Label3", "Label4", "Label5", "Edit1", "Edit2", "Edit3",
+             "CheckBox1Frame", "Button1"]
+    TARGETS = ["Edit1", "Edit2", "Edit3", "CheckBox1Frame", "Button1"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+        cls.driver = start_browser(cls.profile)
+        cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    js = Page.js
+    focused = Page.focused
+    value = Page.value
+    text = Page.text
+    keys = Page.keys
+    selection = Page.selection
+    dialog_open = Page.dialog_open
+    wait_for = Page.wait_for
+
+    def phone(self, width, height, scale=2):
+        d = self.driver
+        portrait = height > width
+        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
+            "screenOrientation": {"type": "portraitPrimary" if portrait else "landscapePrimary",
+                                  "angle": 0 if portrait else 90}})
+        d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        d.get(self.url)
+        WebDriverWait(d, 10).until(
+            lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
+        self.assertTrue(self.js("return matchMedia('(pointer: coarse)').matches"))
+        self.js("window.taps = [];"
+                "addEventListener('pointerdown', (e) => taps.push(e.pointerType), true)")
+
+    def tearDown(self):
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def rect(self, selector):
+        return self.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                       "return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,"
+                       "        width: r.width, height: r.height}", selector)
+
+    def screenshot(self, name):
+        if ARGS.screenshots:
+            folder = pathlib.Path(ARGS.screenshots)
+            folder.mkdir(parents=True, exist_ok=True)
+            self.driver.save_screenshot(str(folder / f"{name}.png"))
+
+    def tap(self, selector):
+        """A finger on the middle of the element and off again."""
+        r = self.rect(selector)
+        point = {"x": r["left"] + r["width"] / 2, "y": r["top"] + r["height"] / 2}
+        taps = self.js("return taps.length")
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [point]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        self.assertEqual(self.js("return taps.slice(arguments[0])", taps), ["touch"])
+
+    def enter(self):
+        """The on-screen keyboard's Enter key, as it reaches the page."""
+        enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
+                 "nativeVirtualKeyCode": 13, "text": "\r", "unmodifiedText": "\r"}
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyDown", **enter})
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", **enter})
+
+    def type_text(self, text):
+        """Characters as the on-screen keyboard gives them: text without key codes."""
+        for c in text:
+            self.driver.execute_cdp_cmd("Input.insertText", {"text": c})
+
+    def measured(self):
+        """Sideways overflow, the smallest text, the smallest target, overlapping controls."""
+        return self.js("""
+            const s = document.scrollingElement;
+            const ids = arguments[0], targets = arguments[1];
+            const rect = (id) => document.getElementById(id).getBoundingClientRect();
+            const fonts = ids.map((id) => parseFloat(getComputedStyle(
+                document.getElementById(id).querySelector('span') || document.getElementById(id)).fontSize));
+            const sizes = targets.map((id) => [rect(id).width, rect(id).height]);
+            const overlaps = [];
+            for (const a of ids) for (const b of ids) {
+              const p = rect(a), q = rect(b);
+              if (a < b && p.width && q.width && p.height && q.height && p.left < q.right - 0.5 &&
+                  q.left < p.right - 0.5 && p.top < q.bottom - 0.5 && q.top < p.bottom - 0.5)
+                overlaps.push(a + '/' + b);
+            }
+            const cut = ids.filter((id) => { const e = document.getElementById(id);
+              return e.tagName !== 'INPUT' && (e.scrollWidth > e.clientWidth + 1 ||
+                                               e.scrollHeight > e.clientHeight + 1); });
+            return {sideways: s.scrollWidth - s.clientWidth, font: Math.min(...fonts),
+                    target: Math.min(...sizes.flat()), overlaps, cut,
+                    scale: visualViewport.scale};""", self.TEXTS, self.TARGETS)
+
+    def test_layout_fits_the_screen(self):
+        for width, height in self.SIZES:
+            with self.subTest(size=f"{width}x{height}"):
+                self.phone(width, height)
+                m = self.measured()
+                print(f"touch layout {width}x{height}: {m}")
+                self.assertEqual(m["sideways"], 0, "no sideways scrolling")
+                self.assertEqual(m["scale"], 1, "the browser shows the page unscaled")
+                self.assertGreaterEqual(m["font"], 16)
+                self.assertGreaterEqual(m["target"], 44)
+                self.assertEqual(m["overlaps"], [])
+                self.assertEqual(m["cut"], [])
+                # The largest result the core writes still fits the width.
+                self.js("document.getElementById('Label4').textContent = arguments[0];"
+                        "document.getElementById('Label5').textContent = arguments[1]",
+                        "Поездка в город  и обратно обойдется в 1,797693134862316E308 руб.",
+                        "расход топлива составит  1,797693134862316E308 л.")
+                m = self.measured()
+                self.assertEqual((m["sideways"], m["overlaps"], m["cut"]), (0, [], []))
+
+    def test_fields_bring_up_the_decimal_keypad(self):
+        self.phone(360, 740)
+        for k in (1, 2, 3):
+            with self.subTest(field=k):
+                attributes = self.js("const e = document.getElementById(arguments[0]);"
+                                     "return ['inputmode', 'enterkeyhint', 'autocorrect',"
+                                     "        'autocapitalize', 'spellcheck', 'autocomplete']"
+                                     "  .map((a) => e.getAttribute(a))", f"Edit{k}")
+                self.assertEqual(attributes, ["decimal", "next", "off", "off", "false", "off"])
+
+    def test_road_by_taps_and_the_keyboards_enter(self):
+        for width, height in self.SIZES:
+            with self.subTest(size=f"{width}x{height}"):
+                self.phone(width, height)
+                self.assertEqual(self.focused(), "Edit1")
+                self.tap("#Edit1")
+                self.type_text("120")
+                self.enter()
+                self.assertEqual(self.focused(), "Edit2")
+                self.type_text("45.5")
+                self.assertEqual(self.value("Edit2"), "45,5")
+                self.enter()
+                self.assertEqual(self.focused(), "Edit3")
+                self.type_text("8")
+                self.enter()
+                self.assertEqual(self.focused(), "Button1")
+                self.assertEqual(self.text("Label4"), "")
+                self.tap("#Button1")
+                self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
+                self.assertEqual(self.text("Label5"), f"{FUEL}19,2 л.")
+                # The sentences whole in view after the press, without scrolling.
+                view = self.js("return [innerHeight, scrollY]")
+                if (width, height) == (360, 740):
+                    self.assertEqual(view[1], 0)
+                    for id_ in ("Label4", "Label5"):
+                        r = self.rect(f"#{id_}")
+                        self.assertTrue(0 <= r["top"] and r["bottom"] <= view[0], f"{id_} {r}")
+                self.assertEqual(self.measured()["cut"], [])
+                self.screenshot(f"touch-{width}x{height}")
+                # The check box by a tap on its caption, and the one-way trip.
+                self.tap("#CheckBox1Frame span")
+                self.assertFalse(self.js("return document.getElementById('CheckBox1').checked"))
+                self.tap("#Button1")
+                self.assertEqual(self.text("Label4"), f"{HEAD}обойдется в 436,8 руб.")
+
+    def test_messages_close_by_a_tap_on_ok(self):
+        self.phone(360, 740)
+        self.tap("#Edit2")
+        self.type_text("45")
+        self.tap("#Button1")
+        self.assertTrue(self.dialog_open("Notice"))
+        ok = self.rect("#Notice .ok")
+        self.assertGreaterEqual(min(ok["width"], ok["height"]), 44)
+        self.assertGreaterEqual(self.js("return parseFloat(getComputedStyle("
+                                        "document.getElementById('NoticeText')).fontSize)"), 16)
+        # A tap on the text leaves the focus on OK; a tap on OK closes it.
+        self.tap("#NoticeText")
+        self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+        self.tap("#Notice .ok")
+        self.wait_for(lambda: not self.dialog_open("Notice"), "the notice closes")
+        self.assertEqual(self.focused(), "Edit1")
+        self.assertEqual(self.selection("Edit1"), [0, 0, 0])
+        self.type_text("1E400")
+        self.tap("#Button1")
+        self.assertTrue(self.dialog_open("ErrorReport"))
+        self.assertEqual(self.text("ErrorReportText"), "Floating point overflow.")
+        self.screenshot("touch-360x740-report")
+        self.tap("#ErrorReport .ok")
+        self.wait_for(lambda: not self.dialog_open("ErrorReport"), "the report closes")
+        self.assertEqual(self.focused(), "Button1", "the focus stays where the tap put it")
+        self.assertEqual(self.text("Label4"), "")
+
+
 class Screenshots(unittest.TestCase):
     """The start and the result of one request at device scale 1 and 2 (PNG, to look at)."""
 
