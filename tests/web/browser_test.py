@@ -9,8 +9,10 @@ The trip rows come from the core's tests (web_core_tables --trip-rows). Every wa
 deadline; the browser and its throw-away profile are removed at the end, also on failure.
 """
 import argparse
+import base64
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -869,6 +871,218 @@ class Touch(unittest.TestCase):
         self.wait_for(lambda: not self.dialog_open("ErrorReport"), "the report closes")
         self.assertEqual(self.focused(), "Button1", "the focus stays where the tap put it")
         self.assertEqual(self.text("Label4"), "")
+
+
+class Settings(unittest.TestCase):
+    """The page as people set their browser: a dark or forced colour scheme, a minimum or a
+    larger default font size, printing."""
+    CONTROLS = ["Label1", "Label2", "Label3", "Label4", "Label5", "Edit1", "Edit2", "Edit3",
+                "CheckBox1Frame", "Button1"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+        cls.driver = start_browser(cls.profile)
+        cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    js = Page.js
+    focused = Page.focused
+    text = Page.text
+    keys = Page.keys
+    chord = Page.chord
+    dialog_open = Page.dialog_open
+    wait_for = Page.wait_for
+    screenshot = Touch.screenshot
+
+    def tearDown(self):
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+        self.set_fonts(minimum=0, default=16)
+
+    def set_fonts(self, minimum, default):
+        """The font sizes of the browser's settings page (chrome://settings/fonts)."""
+        d = self.driver
+        page = d.current_window_handle
+        d.switch_to.new_window("tab")
+        try:
+            d.get("chrome://settings/fonts")
+            WebDriverWait(d, 10).until(
+                lambda _: d.execute_script("return !!(window.chrome && chrome.settingsPrivate)"))
+            d.execute_async_script(
+                "const done = arguments[2];"
+                "chrome.settingsPrivate.setPref('webkit.webprefs.minimum_font_size', arguments[0], '',"
+                "  () => chrome.settingsPrivate.setPref('webkit.webprefs.default_font_size',"
+                "                                       arguments[1], '', done));", minimum, default)
+        finally:
+            d.close()
+            d.switch_to.window(page)
+
+    def open(self, width=640, height=360):
+        d = self.driver
+        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                          {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        d.get(self.url)
+        WebDriverWait(d, 10).until(
+            lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
+
+    def road(self):
+        self.keys("120", Keys.ENTER, "45.5", Keys.ENTER, "8", Keys.ENTER, Keys.ENTER)
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
+
+    def contrasts(self, selectors):
+        """The contrast ratio of each element's text against the background it stands on."""
+        return self.js("""
+            const rgb = (c) => c.match(/[\\d.]+/g).map(Number);
+            const background = (e) => {
+              for (; e; e = e.parentElement) {
+                const c = rgb(getComputedStyle(e).backgroundColor);
+                if (c.length < 4 || c[3] > 0) return c;
+              }
+              return [255, 255, 255];
+            };
+            const luminance = (c) => {
+              const [r, g, b] = c.slice(0, 3).map((v) => {
+                v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+              return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            };
+            const out = {};
+            for (const s of arguments[0]) {
+              const e = document.querySelector(s);
+              const a = luminance(rgb(getComputedStyle(e).color)), b = luminance(background(e));
+              out[s] = Math.round(100 * (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)) / 100;
+            }
+            out.page = luminance(background(document.body));
+            return out;""", selectors)
+
+    def test_dark_and_forced_colours_are_legible(self):
+        schemes = [("light", []), ("dark", [{"name": "prefers-color-scheme", "value": "dark"}]),
+                   ("forced", [{"name": "forced-colors", "value": "active"}]),
+                   ("forced-dark", [{"name": "forced-colors", "value": "active"},
+                                    {"name": "prefers-color-scheme", "value": "dark"}])]
+        window = ["#Label1", "#Label3", "#Label4", "#Label5", "#Edit2", "#CheckBox1Frame span",
+                  "#Button1"]
+        message = ["#NoticeTitle", "#NoticeText", "#Notice .ok"]
+        for name, features in schemes:
+            with self.subTest(scheme=name):
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": features})
+                self.open()
+                self.road()
+                c = self.contrasts(window)
+                print(f"contrast {name}: {c}")
+                if name.endswith("dark"):
+                    self.assertLess(c.pop("page"), 0.05, "a dark page")
+                else:
+                    self.assertGreater(c.pop("page"), 0.8, "a light page")
+                for selector, ratio in c.items():
+                    self.assertGreaterEqual(ratio, 4.5, selector)
+                # The focused button's frame stands out from the page.
+                self.assertNotEqual(self.js("return getComputedStyle(document.activeElement)"
+                                            ".outlineStyle"), "none")
+                self.screenshot(f"colours-{name}")
+                self.chord(Keys.SHIFT, Keys.TAB)
+                self.chord(Keys.SHIFT, Keys.TAB)
+                self.keys(Keys.DELETE, Keys.ENTER, Keys.ENTER)
+                self.assertTrue(self.dialog_open("Notice"))
+                c = self.contrasts(message)
+                c.pop("page")
+                for selector, ratio in c.items():
+                    self.assertGreaterEqual(ratio, 4.5, selector)
+                self.screenshot(f"colours-{name}-notice")
+                self.keys(Keys.ENTER)
+
+    def rects(self):
+        """Each control's box, and the box of its text (labels, the check box's caption, the
+        button's caption, the fields' font height)."""
+        return self.js("""
+            const out = {};
+            for (const id of arguments[0]) {
+              const e = document.getElementById(id);
+              const r = e.getBoundingClientRect();
+              const range = document.createRange();
+              range.selectNodeContents(e.tagName === 'LABEL' && e.querySelector('span') || e);
+              const t = range.getBoundingClientRect();
+              const x = scrollX, y = scrollY;
+              out[id] = {box: [r.left + x, r.top + y, r.right + x, r.bottom + y],
+                         text: e.tagName === 'INPUT' ? null
+                               : [t.left + x, t.top + y, t.right + x, t.bottom + y],
+                         font: parseFloat(getComputedStyle(e).fontSize)};
+            }
+            return out;""", self.CONTROLS)
+
+    def test_larger_fonts_rescale_the_layout(self):
+        # (minimum, default font size): the page's font in px and N.
+        cases = [((16, 16), 16, 19), ((0, 20), 13.75, 17), ((0, 16), 11, 13)]
+        for (minimum, default), font, n in cases:
+            with self.subTest(minimum=minimum, default=default):
+                self.set_fonts(minimum, default)
+                self.open()
+                self.road()
+                rects = self.rects()
+                s = lambda v: round(v * n / 13)
+                for id_, (left, top, width, height) in LAYOUT.items():
+                    r = rects[id_]
+                    self.assertEqual(r["font"], font, id_)
+                    self.assertEqual(r["box"][:2], [s(left), s(top)], id_)
+                    if width is not None:
+                        self.assertEqual(r["box"][2], s(left + width), id_)
+                    if id_.startswith("Edit"):
+                        self.assertEqual(r["box"][3] - r["box"][1], n + 8, id_)
+                    elif height != 13 or width is not None:
+                        self.assertEqual(r["box"][3], s(top + height), id_)
+                # Nothing overlaps, and every text ends inside its box (up to the half-pixel
+                # by which the designed Label3 already lets its second line's glyph box out).
+                boxes = {k: v["box"] for k, v in rects.items()}
+                for a in boxes:
+                    for b in boxes:
+                        p, q = boxes[a], boxes[b]
+                        if a < b:
+                            self.assertFalse(p[0] < q[2] and q[0] < p[2] and p[1] < q[3] and q[1] < p[3],
+                                             f"{a} {p} overlaps {b} {q}")
+                for id_, r in rects.items():
+                    if r["text"]:
+                        box, text = r["box"], r["text"]
+                        self.assertTrue(text[0] >= box[0] - 0.5 and text[2] <= box[2] + 0.5 and
+                                        text[1] >= box[1] - 1 and text[3] <= box[3] + 1,
+                                        f"{id_}: text {text} in box {box}")
+                self.screenshot(f"font-minimum{minimum}-default{default}")
+                if n != 13:
+                    # The scaled controls no longer fit 640 × 360: scrolled into view by the rule.
+                    extent = self.js("const s = document.scrollingElement; return [s.scrollWidth, s.clientWidth]")
+                    self.assertEqual(extent[0], s(497))
+                    self.chord(Keys.SHIFT, Keys.TAB)
+                    self.chord(Keys.SHIFT, Keys.TAB)
+                    self.chord(Keys.SHIFT, Keys.TAB)
+                    self.assertEqual(self.focused(), "Edit2")
+                    self.assertEqual(self.js("return scrollX"), s(497) - extent[1])
+
+    def pdf_pages(self):
+        pdf = base64.b64decode(self.driver.execute_cdp_cmd("Page.printToPDF", {})["data"])
+        return len(re.findall(rb"/Type\s*/Page(?![a-z])", pdf))
+
+    def test_print_one_page_without_focus_frames(self):
+        for minimum in (0, 16):
+            with self.subTest(minimum=minimum):
+                self.set_fonts(minimum, 16)
+                self.open(300, 120)
+                self.road()
+                self.assertEqual(self.focused(), "Button1")
+                self.assertEqual(self.pdf_pages(), 1)
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+                frame = self.js("const s = getComputedStyle(document.activeElement);"
+                                "return [s.outlineStyle, s.borderTopWidth]")
+                self.assertEqual(frame, ["none", "1px"], "the button printed as an ordinary one")
+                self.keys(Keys.TAB, Keys.TAB)
+                self.assertEqual(self.focused(), "Edit2")
+                self.assertEqual(self.js("return getComputedStyle(document.activeElement,"
+                                         "'::selection').backgroundColor"), "rgba(0, 0, 0, 0)")
+                self.assertEqual(self.js("const s = document.scrollingElement;"
+                                         "return getComputedStyle(s).overflow"), "hidden",
+                                 "no scroll bars on paper")
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
 
 
 class Screenshots(unittest.TestCase):

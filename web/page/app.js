@@ -320,5 +320,47 @@ button.addEventListener('click', () => {
   button1Click();
 });
 
+// A font other than the designed one rescales the layout by N/13, as the window does with a font
+// of other metrics: N is the height of "0", 13 at the designed 11 px. The browser makes the font
+// larger for a larger default font size or a minimum font size; N follows the size in effect,
+// rounded up so that every caption keeps at least the room it was designed with. Each control's
+// designed position and size (from the style sheet) become round(left × N / 13) and so on, its
+// width and height taken from its scaled right and bottom edges; the fields are N + 8 high and
+// the labels that size themselves keep doing so. The touch layout flows by itself.
+const form = byId('Form1');
+const coarsePointer = matchMedia('(pointer: coarse)');
+function layOut() {
+  const scaled = [...form.children, checkBox];
+  for (const control of [form, ...scaled]) control.removeAttribute('style');
+  if (coarsePointer.matches) return;
+  const n = Math.ceil((13 * parseFloat(getComputedStyle(form).fontSize)) / 11 - 1e-9);
+  if (n === 13) return;
+  const scale = (start, size) => {
+    const from = Math.round((start * n) / 13);
+    return [from, Math.round(((start + size) * n) / 13) - from];
+  };
+  const px = (value) => `${value}px`;
+  const designed = scaled.map((c) => [c, c.offsetLeft, c.offsetTop, c.offsetWidth, c.offsetHeight]);
+  for (const [control, left, top, width, height] of designed) {
+    const [x, w] = scale(left, width);
+    const [y, h] = scale(top, height);
+    if (control === checkBox) {
+      Object.assign(control.style, { width: px(w), height: px(h),
+        marginRight: px(Math.round((4 * n) / 13)) });
+      continue;
+    }
+    Object.assign(control.style, { left: px(x), top: px(y) });
+    if (control.classList.contains('label')) control.style.lineHeight = px(n);
+    if (control.classList.contains('auto')) continue;
+    Object.assign(control.style, { width: px(w),
+      height: px(control.classList.contains('edit') ? n + 8 : h) });
+  }
+  const [, formWidth] = scale(0, form.offsetWidth);
+  const [, formHeight] = scale(0, form.offsetHeight);
+  Object.assign(form.style, { width: px(formWidth), height: px(formHeight) });
+}
+layOut();
+coarsePointer.addEventListener('change', layOut);
+
 edits[0].focus({ preventScroll: true });
 document.documentElement.dataset.ready = 'true';
