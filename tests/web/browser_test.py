@@ -882,8 +882,17 @@ class Settings(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
-        cls.driver = start_browser(cls.profile)
+        cls.driver = d = start_browser(cls.profile)
         cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
+        # The browser's settings page (chrome://settings/fonts), open beside the page's tab.
+        cls.page_tab = d.current_window_handle
+        d.switch_to.new_window("tab")
+        cls.settings_tab = d.current_window_handle
+        d.get("chrome://settings/fonts")
+        WebDriverWait(d, 10).until(
+            lambda _: d.execute_script("return !!(window.chrome && chrome.settingsPrivate)"))
+        d.switch_to.window(cls.page_tab)
+        cls.fonts = (0, 16)
 
     @classmethod
     def tearDownClass(cls):
@@ -904,22 +913,20 @@ class Settings(unittest.TestCase):
         self.set_fonts(minimum=0, default=16)
 
     def set_fonts(self, minimum, default):
-        """The font sizes of the browser's settings page (chrome://settings/fonts)."""
+        """The font sizes as the browser's settings page sets them."""
         d = self.driver
-        page = d.current_window_handle
-        d.switch_to.new_window("tab")
+        if self.fonts == (minimum, default):
+            return
+        d.switch_to.window(self.settings_tab)
         try:
-            d.get("chrome://settings/fonts")
-            WebDriverWait(d, 10).until(
-                lambda _: d.execute_script("return !!(window.chrome && chrome.settingsPrivate)"))
             d.execute_async_script(
                 "const done = arguments[2];"
                 "chrome.settingsPrivate.setPref('webkit.webprefs.minimum_font_size', arguments[0], '',"
                 "  () => chrome.settingsPrivate.setPref('webkit.webprefs.default_font_size',"
                 "                                       arguments[1], '', done));", minimum, default)
         finally:
-            d.close()
-            d.switch_to.window(page)
+            d.switch_to.window(self.page_tab)
+        type(self).fonts = (minimum, default)
 
     def open(self, width=640, height=360):
         d = self.driver

@@ -330,7 +330,7 @@ button.addEventListener('click', () => {
 const form = byId('Form1');
 const coarsePointer = matchMedia('(pointer: coarse)');
 function layOut() {
-  const scaled = [...form.children, checkBox];
+  const scaled = [...form.querySelectorAll('.label, .edit, .check, #Button1'), checkBox];
   for (const control of [form, ...scaled]) control.removeAttribute('style');
   if (coarsePointer.matches) return;
   const n = Math.ceil((13 * parseFloat(getComputedStyle(form).fontSize)) / 11 - 1e-9);
