@@ -485,37 +485,27 @@ class Page(unittest.TestCase):
                     self.assertLess(elapsed, 10, f"{size} characters took {elapsed:.1f} s")
 
     # --- the notice and the report: a second one, a click on the text ------------------------------
-    def test_second_report_right_after_the_first_stays_open(self):
+    def test_second_message_right_after_the_first_stays_open(self):
         self.open("ru-RU")
-        self.fill("1E400", "", "")
-        # In one go: OK closes the report and Button1 is pressed again before the closing's
-        # close event has arrived.
-        for round_ in range(3):
-            self.keys(Keys.ENTER)
-            self.assertTrue(self.dialog_open("ErrorReport"))
-            self.js("document.querySelector('#ErrorReport .ok').click();"
-                    "document.getElementById('Button1').click()")
-            time.sleep(0.2)
-            self.assertTrue(self.dialog_open("ErrorReport"), f"round {round_}: the second report")
-            self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
-            self.keys(Keys.ENTER)
-            self.wait_for(lambda: not self.dialog_open("ErrorReport"), "the report closes")
-            self.assertEqual(self.focused(), "Button1")
-        # With keys: Enter on OK and at once Enter on the button, forty times.
-        enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
-                 "nativeVirtualKeyCode": 13, "text": "\r", "unmodifiedText": "\r"}
-        lost = 0
-        self.keys(Keys.ENTER)
-        for _ in range(40):
-            for _press in range(2):
-                self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyDown", **enter})
-                self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", **enter})
-            time.sleep(0.02)
-            if not self.dialog_open("ErrorReport"):
-                lost += 1
-                self.keys(Keys.ENTER)
-        self.assertEqual(lost, 0, "reports that vanished at once")
-        self.keys(Keys.ENTER)
+        for texts, dialog, focus in ((("", "45", "8"), "Notice", "Edit1"),
+                                     (("1E400", "", ""), "ErrorReport", "Button1")):
+            self.fill(*texts)
+            # In one task: OK closes the message and Button1 is pressed again before the
+            # closing's close event has arrived. (Key events sent from here arrive in tasks of
+            # their own, with the close event between them.)
+            for round_ in range(3):
+                with self.subTest(dialog=dialog, round=round_):
+                    self.js("document.getElementById('Button1').focus()")
+                    self.keys(Keys.ENTER)
+                    self.assertTrue(self.dialog_open(dialog))
+                    self.js("document.querySelector(arguments[0]).click();"
+                            "document.getElementById('Button1').click()", f"#{dialog} .ok")
+                    time.sleep(0.2)
+                    self.assertTrue(self.dialog_open(dialog), "the second message")
+                    self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+                    self.keys(Keys.ENTER)
+                    self.wait_for(lambda: not self.dialog_open(dialog), "the message closes")
+                    self.assertEqual(self.focused(), focus)
 
     def test_click_on_the_message_keeps_the_focus_on_ok(self):
         self.open("ru-RU")
