@@ -135,7 +135,8 @@ function decideTyping(edit, text, value, start, end) {
   const decided = core.decideTyping(Number(edit.dataset.tag), value.slice(0, start),
     value.slice(start, end), value.slice(end), text, separator);
   // A single-line field takes no control characters.
-  return { focus: decided.focus, characters: decided.characters.replace(/[\u0000-\u001f\u007f]/g, '') };
+  const characters = decided.characters.replace(/[\u0000-\u001f\u007f]/g, '');
+  return { focus: decided.focus, characters };
 }
 
 // The characters that keys give without text input: Enter, Backspace, Escape, Ctrl+letter.
