@@ -23,7 +23,7 @@ function median(f) {
 }
 
 const perCharacter = [];
-for (const size of [1 << 10, 32 << 10, 1 << 20]) {
+for (const size of [1 << 10, 32 << 10, 256 << 10, 1 << 20]) {
   const typed = '7.7,'.repeat(size / 4);
   const decided = core.decideTyping(1, '12', '', '', typed, 44);
   if (decided.characters.length !== size / 2 + 1) throw new Error('another decision');
@@ -32,7 +32,7 @@ for (const size of [1 << 10, 32 << 10, 1 << 20]) {
   console.log(`${size} characters in one go: ${ms.toFixed(3)} ms, ` +
               `${perCharacter.at(-1).toFixed(1)} ns a character`);
 }
-console.log(`per character, 1 MiB against 32 KiB: ${(perCharacter[2] / perCharacter[1]).toFixed(2)}`);
+console.log(`per character, 1 MiB against 32 KiB: ${(perCharacter[3] / perCharacter[1]).toFixed(2)}`);
 const field = '7'.repeat(1 << 20);
 const one = median(() => core.decideTyping(1, field, '', '', '.', 44));
 console.log(`one "." into a field of 1 MiB: ${one.toFixed(3)} ms`);
