@@ -1080,6 +1080,17 @@ class Settings(unittest.TestCase):
                                          "return getComputedStyle(s).overflow"), "hidden",
                                  "no scroll bars on paper")
                 self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        # The touch layout on paper too.
+        d = self.driver
+        d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        try:
+            self.open(360, 740)
+            self.assertTrue(self.js("return matchMedia('(pointer: coarse)').matches"))
+            self.road()
+            self.assertEqual(self.pdf_pages(), 1)
+        finally:
+            d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 class Screenshots(unittest.TestCase):
