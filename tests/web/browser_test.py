@@ -782,6 +782,17 @@ class Touch(unittest.TestCase):
                 self.assertGreaterEqual(m["target"], 44)
                 self.assertEqual(m["overlaps"], [])
                 self.assertEqual(m["cut"], [])
+                # The same tab order, with a keyboard too, and in portrait top to bottom.
+                order = ["Edit1", "Edit2", "Edit3", "CheckBox1", "Button1"]
+                self.assertEqual(self.focused(), "Edit1")
+                walked = []
+                for _ in order:
+                    self.keys(Keys.TAB)
+                    walked.append(self.focused())
+                self.assertEqual(walked, order[1:] + order[:1])
+                if height > width:
+                    tops = [self.rect(f"#{id_}")["top"] for id_ in order]
+                    self.assertEqual(tops, sorted(tops), "the tab order goes down the column")
                 # The largest result the core writes still fits the width.
                 self.js("document.getElementById('Label4').textContent = arguments[0];"
                         "document.getElementById('Label5').textContent = arguments[1]",
