@@ -35,6 +35,8 @@ int32_t controlCode(calc::Control c) noexcept {
 }
 
 PoezdkaKeyDecision keyDecision;
+calc::TypedText typedText;
+PoezdkaTyped typed;
 PoezdkaTrip trip;
 PoezdkaConversion conversion;
 PoezdkaFormatted formatted;
@@ -59,6 +61,20 @@ const PoezdkaKeyDecision* poezdka_decide_keystroke(uint32_t key, int32_t tag, ui
     const calc::KeyDecision d = calc::decideKeystroke(key, tag, areaText(0, textSize), separator);
     keyDecision = {static_cast<uint32_t>(d.key), controlCode(d.focus)};
     return &keyDecision;
+}
+
+const PoezdkaTyped* poezdka_decide_typing(int32_t tag, uint32_t beforeSize, uint32_t selectedSize,
+                                          uint32_t afterSize, uint32_t typedSize,
+                                          uint32_t separator) {
+    const std::size_t selectedAt = beforeSize;
+    const std::size_t afterAt = selectedAt + selectedSize;
+    const std::size_t typedAt = afterAt + afterSize;
+    typedText = calc::decideTyping(areaText(typedAt, typedSize), tag, areaText(0, beforeSize),
+                                   areaText(selectedAt, selectedSize), areaText(afterAt, afterSize),
+                                   separator);
+    typed = {controlCode(typedText.focus), static_cast<uint32_t>(typedText.characters.size()),
+             typedText.characters.data()};
+    return &typed;
 }
 
 const PoezdkaTrip* poezdka_calculate_trip(uint32_t distanceSize, uint32_t priceSize,

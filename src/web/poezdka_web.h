@@ -50,6 +50,25 @@ struct PoezdkaKeyDecision {
 const struct PoezdkaKeyDecision* poezdka_decide_keystroke(uint32_t key, int32_t tag,
                                                           uint32_t textSize, uint32_t separator);
 
+struct PoezdkaTyped {
+    int32_t focus;           // a PoezdkaControl: the last one that a character named
+    uint32_t size;           // of characters, in bytes
+    const char* characters;  // what the field inserts in place of its selection (UTF-8, not
+                             // terminated); nothing at all when size is 0
+};
+
+// The keystroke decision for a text typed in one go (an input method's commit): each of its
+// characters decided as poezdka_decide_keystroke would, one after another, as the field inserts
+// them at its caret. The text area holds, one after another, the field's text before its
+// selection, the selection, the text after it and the typed text, with these sizes. Linear in
+// the sizes.
+//   "12", "", "", "4.5", ','   -> {POEZDKA_NONE, 3, "4,5"}
+//   "", "1,5", "", ".4.", ','  -> {POEZDKA_NONE, 2, "4,"}: the first "." is swallowed, the
+//                                 second is typed once "4" has replaced "1,5"
+const struct PoezdkaTyped* poezdka_decide_typing(int32_t tag, uint32_t beforeSize,
+                                                 uint32_t selectedSize, uint32_t afterSize,
+                                                 uint32_t typedSize, uint32_t separator);
+
 enum PoezdkaTripOutcome {
     POEZDKA_SENTENCES = 0,  // cost and fuel hold the two sentences
     POEZDKA_REJECTED = 1,   // a text is not a number; focus names the field to go to

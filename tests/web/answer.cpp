@@ -4,6 +4,7 @@
 //   C sep text            -> N <bits of the double, 16 hex digits> | X (not a number) | O
 //   F sep bits            -> the general form, hex
 //   K key tag sep text    -> <key> <focus>
+//   Y tag sep before selected after typed -> <the characters inserted> <focus>
 //   T sep ticked d p c    -> S <cost sentence> <fuel sentence> | R <focus> | O
 // A malformed line is answered with "?".
 
@@ -88,6 +89,16 @@ bool answer(std::string_view line) {
             number(f[1]), static_cast<int>(std::strtol(std::string(f[2]).c_str(), nullptr, 10)), a,
             number(f[3]));
         std::printf("%" PRIu32 " %" PRId32, d.key, d.focus);
+        return true;
+    }
+    std::string d;
+    if (f[0] == "Y" && f.size() == 7 && unhex(f[3], a) && unhex(f[4], b) && unhex(f[5], c) &&
+        unhex(f[6], d)) {
+        const web::Typed t =
+            web::typed(d, static_cast<int>(std::strtol(std::string(f[1]).c_str(), nullptr, 10)), a,
+                       b, c, number(f[2]));
+        putHex(t.characters);
+        std::printf(" %" PRId32, t.focus);
         return true;
     }
     if (f[0] == "T" && f.size() == 6 && unhex(f[3], a) && unhex(f[4], b) && unhex(f[5], c)) {

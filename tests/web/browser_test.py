@@ -9,8 +9,10 @@ The trip rows come from the core's tests (web_core_tables --trip-rows). Every wa
 deadline; the browser and its throw-away profile are removed at the end, also on failure.
 """
 import argparse
+import base64
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -472,6 +474,148 @@ class Page(unittest.TestCase):
         self.assertLess(time.monotonic() - started, 10)
         self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 877,2 руб.")
 
+    # --- typing as a field does it: scrolling, undo, a long text in one go -----------------------
+    def field_scroll(self, id_):
+        return self.js("const e = document.getElementById(arguments[0]);"
+                       "return [e.scrollLeft, e.scrollWidth - e.clientWidth]", id_)
+
+    def test_typed_text_scrolls_the_field(self):
+        self.open("ru-RU")
+        for typed, expected in (("1234567890123456789012345", "1234567890123456789012345"),
+                                ("1234567890123456789012.5", "1234567890123456789012,5")):
+            with self.subTest(typed=typed):
+                self.js("document.getElementById('Edit1').select()")
+                self.keys(typed)
+                self.assertEqual(self.value("Edit1"), expected)
+                left, most = self.field_scroll("Edit1")
+                self.assertGreater(most, 20, "the text is longer than the field")
+                # In view up to the field's inner padding, as in a plain input.
+                self.assertGreaterEqual(left, most - 2, "the caret and the newest digits are in view")
+                self.assertEqual(self.selection("Edit1"), [len(expected)] * 3)
+
+    def test_ctrl_z_undoes_typed_text(self):
+        self.open("ru-RU")
+        self.keys("120", Keys.ENTER, "45.5")
+        self.assertEqual(self.value("Edit2"), "45,5")
+        self.chord(Keys.CONTROL, "z")
+        self.assertEqual(self.value("Edit2"), "")
+        self.chord(Keys.CONTROL, "y")
+        self.assertEqual(self.value("Edit2"), "45,5")
+        # The typed separator is one more character for the decision: a second one is refused.
+        self.keys(".")
+        self.assertEqual(self.value("Edit2"), "45,5")
+        self.assertEqual(self.value("Edit1"), "120")
+
+    def test_long_text_in_one_go(self):
+        """An input method's commit and an insertText of 32 KiB and 100 KiB: one decision each,
+        the separator typed once, the caret at the end and in view."""
+        self.open("ru-RU")
+        for size in (32 << 10, 100 << 10):
+            for composed in (False, True):
+                with self.subTest(size=size, composed=composed):
+                    text = ("7.7," * (size // 4))[:size]
+                    self.js("const e = document.getElementById('Edit1'); e.focus(); e.select()")
+                    self.keys("12")
+                    started = time.monotonic()
+                    if composed:
+                        # A short composition that the whole text commits (the browser's own
+                        # drawing of a long composition takes seconds, script or not).
+                        self.driver.execute_cdp_cmd("Input.imeSetComposition", {
+                            "text": "7", "selectionStart": 1, "selectionEnd": 1})
+                    self.driver.execute_cdp_cmd("Input.insertText", {"text": text})
+                    elapsed = time.monotonic() - started
+                    sevens = text.count("7")
+                    self.assertEqual(self.js("const v = document.getElementById('Edit1').value;"
+                                             "return [v.length, v.indexOf(','), v.lastIndexOf(',')]"),
+                                     [2 + sevens + 1, 3, 3])
+                    self.assertEqual(self.selection("Edit1")[:2], [3 + sevens] * 2)
+                    left, most = self.field_scroll("Edit1")
+                    self.assertGreaterEqual(left, most - 2)
+                    # A deadline, not a speed target: the text one character at a time over the
+                    # whole field took minutes for 100 KiB.
+                    self.assertLess(elapsed, 10, f"{size} characters took {elapsed:.1f} s")
+
+    # --- the notice and the report: a second one, a click on the text ------------------------------
+    def test_second_message_right_after_the_first_stays_open(self):
+        self.open("ru-RU")
+        for texts, dialog, focus in ((("", "45", "8"), "Notice", "Edit1"),
+                                     (("1E400", "", ""), "ErrorReport", "Button1")):
+            self.fill(*texts)
+            # In one task: OK closes the message and Button1 is pressed again before the
+            # closing's close event has arrived. (Key events sent from here arrive in tasks of
+            # their own, with the close event between them.)
+            for round_ in range(3):
+                with self.subTest(dialog=dialog, round=round_):
+                    self.js("document.getElementById('Button1').focus()")
+                    self.keys(Keys.ENTER)
+                    self.assertTrue(self.dialog_open(dialog))
+                    self.js("document.querySelector(arguments[0]).click();"
+                            "document.getElementById('Button1').click()", f"#{dialog} .ok")
+                    time.sleep(0.2)
+                    self.assertTrue(self.dialog_open(dialog), "the second message")
+                    self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+                    self.keys(Keys.ENTER)
+                    self.wait_for(lambda: not self.dialog_open(dialog), "the message closes")
+                    self.assertEqual(self.focused(), focus)
+
+    def test_click_on_the_message_keeps_the_focus_on_ok(self):
+        self.open("ru-RU")
+        for texts, dialog, focus in ((("", "45", "8"), "Notice", "Edit1"),
+                                     (("1E400", "", ""), "ErrorReport", "Button1")):
+            for target in (f"#{dialog} .text", f"#{dialog} .caption"):
+                with self.subTest(dialog=dialog, click=target):
+                    self.fill(*texts)
+                    self.keys(Keys.ENTER)
+                    self.assertTrue(self.dialog_open(dialog))
+                    self.driver.find_element(By.CSS_SELECTOR, target).click()
+                    self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+                    self.keys(Keys.TAB)
+                    self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+                    self.keys(Keys.ENTER)
+                    self.wait_for(lambda: not self.dialog_open(dialog), "Enter closes it")
+                    self.assertEqual(self.focused(), focus)
+
+    # --- the captions: written once, in the window's sources -------------------------------------
+    def window_texts(self):
+        """The texts as src/gorid and src/app write them, read here on their own."""
+        root = pathlib.Path(__file__).resolve().parents[2]
+        gorid = (root / "src/gorid/gorid.cpp").read_text(encoding="utf-8")
+        texts = {}
+        for name in ("Label1", "Label2", "Label3", "Label5", "CheckBox1", "Button1"):
+            for line in gorid.splitlines():
+                if line.strip().startswith((f'{name}->setCaption(QStringLiteral("',
+                                            f'{name}->setText(QStringLiteral("')):
+                    texts[name] = line.split('QStringLiteral("', 1)[1].rsplit('")', 1)[0]
+        for line in gorid.splitlines():
+            if "setWindowTitle(" in line:
+                texts["title"] = line.split('QStringLiteral("', 1)[1].rsplit('")', 1)[0]
+            if "showMessage(" in line:
+                texts["notice"] = line.split('QStringLiteral("', 1)[1].rsplit('")', 1)[0]
+        return root, texts
+
+    def test_captions_are_the_windows(self):
+        root, texts = self.window_texts()
+        self.assertEqual(len(texts), 8, texts)
+        self.open("ru-RU")
+        shown = {name: self.text(name) for name in ("Label1", "Label2", "Label3", "Label5", "Button1")}
+        shown["CheckBox1"] = self.text("CheckBox1Frame")
+        shown["title"] = self.driver.title
+        shown["notice"] = self.text("NoticeText")
+        self.assertEqual(shown, texts)
+        # A caption changed in the window's source changes the page built from it.
+        with tempfile.TemporaryDirectory() as folder:
+            folder = pathlib.Path(folder)
+            gorid = folder / "gorid.cpp"
+            gorid.write_text((root / "src/gorid/gorid.cpp").read_text(encoding="utf-8")
+                             .replace('"Вычислить"', '"Посчитать <всё>"'), encoding="utf-8")
+            (folder / "core.wasm").write_bytes(b"\0asm\1\0\0\0")
+            subprocess.run([sys.executable, str(root / "web/build_page.py"), "--wasm",
+                            str(folder / "core.wasm"), "--window", str(gorid),
+                            "--out", str(folder / "page.html")], check=True)
+            page = (folder / "page.html").read_text(encoding="utf-8")
+            self.assertIn('type="button">Посчитать &lt;всё&gt;</button>', page)
+            self.assertNotIn("Вычислить", page)
+
     # --- layout, scroll bars ---------------------------------------------------------------------
     def test_layout_at_designed_pixels(self):
         self.open("ru-RU")
@@ -516,6 +660,25 @@ class Page(unittest.TestCase):
         finally:
             d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
+    def test_check_box_scrolled_into_view_with_its_caption(self):
+        self.open("ru-RU")
+        d = self.driver
+        try:
+            d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                              {"width": 300, "height": 120, "deviceScaleFactor": 1, "mobile": False})
+            width = self.js("return document.scrollingElement.clientWidth")
+            self.keys(Keys.TAB, Keys.TAB, Keys.TAB)
+            self.assertEqual(self.focused(), "CheckBox1")
+            # The control is the box with its caption, 376..473 by 56..73.
+            self.assertEqual(self.js("return [scrollX, scrollY]"), [473 - width, 0])
+            self.chord(Keys.SHIFT, Keys.TAB)
+            self.chord(Keys.SHIFT, Keys.TAB)
+            self.keys(Keys.TAB, Keys.TAB)
+            self.assertEqual(self.focused(), "CheckBox1")
+            self.assertEqual(self.js("return [scrollX, scrollY]"), [473 - width, 0])
+        finally:
+            d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     # --- accessibility ---------------------------------------------------------------------------
     def test_accessibility_tree(self):
         self.open("ru-RU")
@@ -552,6 +715,444 @@ class Page(unittest.TestCase):
         self.assertEqual([self.ax_name(n) for n in dialogs], ["Поездка в город"])
         self.assertEqual(dialogs[0].get("description", {}).get("value"), "Floating point overflow.")
         self.keys(Keys.ENTER)
+
+
+class Touch(unittest.TestCase):
+    """The page on a touch-first screen (mobile emulation: a coarse pointer, touch events, the
+    viewport of a phone): taps and the on-screen keyboard's keys."""
+    SIZES = [(360, 740), (320, 568), (740, 360)]
+    # Everything that shows text, and what a finger has to hit.
+    TEXTS = ["Label1", "Label2", "Label3", "Label4", "Label5", "Edit1", "Edit2", "Edit3",
+             "CheckBox1Frame", "Button1"]
+    TARGETS = ["Edit1", "Edit2", "Edit3", "CheckBox1Frame", "Button1"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+        cls.driver = start_browser(cls.profile)
+        cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    js = Page.js
+    focused = Page.focused
+    value = Page.value
+    text = Page.text
+    keys = Page.keys
+    selection = Page.selection
+    dialog_open = Page.dialog_open
+    wait_for = Page.wait_for
+
+    def phone(self, width, height, scale=2):
+        d = self.driver
+        portrait = height > width
+        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
+            "screenOrientation": {"type": "portraitPrimary" if portrait else "landscapePrimary",
+                                  "angle": 0 if portrait else 90}})
+        d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        d.get(self.url)
+        WebDriverWait(d, 10).until(
+            lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
+        self.assertTrue(self.js("return matchMedia('(pointer: coarse)').matches"))
+        self.js("window.taps = [];"
+                "addEventListener('pointerdown', (e) => taps.push(e.pointerType), true)")
+
+    def tearDown(self):
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def rect(self, selector):
+        return self.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                       "return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,"
+                       "        width: r.width, height: r.height}", selector)
+
+    def screenshot(self, name):
+        if ARGS.screenshots:
+            folder = pathlib.Path(ARGS.screenshots)
+            folder.mkdir(parents=True, exist_ok=True)
+            self.driver.save_screenshot(str(folder / f"{name}.png"))
+
+    def tap(self, selector):
+        """A finger on the middle of the element and off again."""
+        r = self.rect(selector)
+        point = {"x": r["left"] + r["width"] / 2, "y": r["top"] + r["height"] / 2}
+        taps = self.js("return taps.length")
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [point]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        self.assertEqual(self.js("return taps.slice(arguments[0])", taps), ["touch"])
+
+    def enter(self):
+        """The on-screen keyboard's Enter key, as it reaches the page."""
+        enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
+                 "nativeVirtualKeyCode": 13, "text": "\r", "unmodifiedText": "\r"}
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyDown", **enter})
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", **enter})
+
+    def type_text(self, text):
+        """Characters as the on-screen keyboard gives them: text without key codes."""
+        for c in text:
+            self.driver.execute_cdp_cmd("Input.insertText", {"text": c})
+
+    def measured(self):
+        """Sideways overflow, the smallest text, the smallest target, overlapping controls."""
+        return self.js("""
+            const s = document.scrollingElement;
+            const ids = arguments[0], targets = arguments[1];
+            const rect = (id) => document.getElementById(id).getBoundingClientRect();
+            const fonts = ids.map((id) => parseFloat(getComputedStyle(
+                document.getElementById(id).querySelector('span') || document.getElementById(id)).fontSize));
+            const sizes = targets.map((id) => [rect(id).width, rect(id).height]);
+            const overlaps = [];
+            for (const a of ids) for (const b of ids) {
+              const p = rect(a), q = rect(b);
+              if (a < b && p.width && q.width && p.height && q.height && p.left < q.right - 0.5 &&
+                  q.left < p.right - 0.5 && p.top < q.bottom - 0.5 && q.top < p.bottom - 0.5)
+                overlaps.push(a + '/' + b);
+            }
+            const cut = ids.filter((id) => { const e = document.getElementById(id);
+              return e.tagName !== 'INPUT' && (e.scrollWidth > e.clientWidth + 1 ||
+                                               e.scrollHeight > e.clientHeight + 1); });
+            return {sideways: s.scrollWidth - s.clientWidth, font: Math.min(...fonts),
+                    target: Math.min(...sizes.flat()), overlaps, cut,
+                    scale: visualViewport.scale};""", self.TEXTS, self.TARGETS)
+
+    def test_layout_fits_the_screen(self):
+        for width, height in self.SIZES:
+            with self.subTest(size=f"{width}x{height}"):
+                self.phone(width, height)
+                m = self.measured()
+                print(f"touch layout {width}x{height}: {m}")
+                self.assertEqual(m["sideways"], 0, "no sideways scrolling")
+                self.assertEqual(m["scale"], 1, "the browser shows the page unscaled")
+                self.assertGreaterEqual(m["font"], 16)
+                self.assertGreaterEqual(m["target"], 44)
+                self.assertEqual(m["overlaps"], [])
+                self.assertEqual(m["cut"], [])
+                # The same tab order, with a keyboard too, and in portrait top to bottom.
+                order = ["Edit1", "Edit2", "Edit3", "CheckBox1", "Button1"]
+                self.assertEqual(self.focused(), "Edit1")
+                walked = []
+                for _ in order:
+                    self.keys(Keys.TAB)
+                    walked.append(self.focused())
+                self.assertEqual(walked, order[1:] + order[:1])
+                if height > width:
+                    tops = [self.rect(f"#{id_}")["top"] for id_ in order]
+                    self.assertEqual(tops, sorted(tops), "the tab order goes down the column")
+                # The largest result the core writes still fits the width.
+                self.js("document.getElementById('Label4').textContent = arguments[0];"
+                        "document.getElementById('Label5').textContent = arguments[1]",
+                        "Поездка в город  и обратно обойдется в 1,797693134862316E308 руб.",
+                        "расход топлива составит  1,797693134862316E308 л.")
+                m = self.measured()
+                self.assertEqual((m["sideways"], m["overlaps"], m["cut"]), (0, [], []))
+
+    def test_fields_bring_up_the_decimal_keypad(self):
+        self.phone(360, 740)
+        for k in (1, 2, 3):
+            with self.subTest(field=k):
+                attributes = self.js("const e = document.getElementById(arguments[0]);"
+                                     "return ['inputmode', 'enterkeyhint', 'autocorrect',"
+                                     "        'autocapitalize', 'spellcheck', 'autocomplete']"
+                                     "  .map((a) => e.getAttribute(a))", f"Edit{k}")
+                self.assertEqual(attributes, ["decimal", "next", "off", "off", "false", "off"])
+
+    def test_road_by_taps_and_the_keyboards_enter(self):
+        for width, height in self.SIZES:
+            with self.subTest(size=f"{width}x{height}"):
+                self.phone(width, height)
+                self.assertEqual(self.focused(), "Edit1")
+                self.tap("#Edit1")
+                self.type_text("120")
+                self.enter()
+                self.assertEqual(self.focused(), "Edit2")
+                self.type_text("45.5")
+                self.assertEqual(self.value("Edit2"), "45,5")
+                self.enter()
+                self.assertEqual(self.focused(), "Edit3")
+                self.type_text("8")
+                self.enter()
+                self.assertEqual(self.focused(), "Button1")
+                self.assertEqual(self.text("Label4"), "")
+                self.tap("#Button1")
+                self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
+                self.assertEqual(self.text("Label5"), f"{FUEL}19,2 л.")
+                # The sentences whole in view after the press, without scrolling.
+                view = self.js("return [innerHeight, scrollY]")
+                if (width, height) == (360, 740):
+                    self.assertEqual(view[1], 0)
+                    for id_ in ("Label4", "Label5"):
+                        r = self.rect(f"#{id_}")
+                        self.assertTrue(0 <= r["top"] and r["bottom"] <= view[0], f"{id_} {r}")
+                self.assertEqual(self.measured()["cut"], [])
+                self.screenshot(f"touch-{width}x{height}")
+                # The check box by a tap on its caption, and the one-way trip.
+                self.tap("#CheckBox1Frame span")
+                self.assertFalse(self.js("return document.getElementById('CheckBox1').checked"))
+                self.tap("#Button1")
+                self.assertEqual(self.text("Label4"), f"{HEAD}обойдется в 436,8 руб.")
+
+    def test_messages_close_by_a_tap_on_ok(self):
+        self.phone(360, 740)
+        self.tap("#Edit2")
+        self.type_text("45")
+        self.tap("#Button1")
+        self.assertTrue(self.dialog_open("Notice"))
+        ok = self.rect("#Notice .ok")
+        self.assertGreaterEqual(min(ok["width"], ok["height"]), 44)
+        self.assertGreaterEqual(self.js("return parseFloat(getComputedStyle("
+                                        "document.getElementById('NoticeText')).fontSize)"), 16)
+        # A tap on the text leaves the focus on OK; a tap on OK closes it.
+        self.tap("#NoticeText")
+        self.assertEqual(self.js("return document.activeElement.textContent"), "OK")
+        self.tap("#Notice .ok")
+        self.wait_for(lambda: not self.dialog_open("Notice"), "the notice closes")
+        self.assertEqual(self.focused(), "Edit1")
+        self.assertEqual(self.selection("Edit1"), [0, 0, 0])
+        self.type_text("1E400")
+        self.tap("#Button1")
+        self.assertTrue(self.dialog_open("ErrorReport"))
+        self.assertEqual(self.text("ErrorReportText"), "Floating point overflow.")
+        self.screenshot("touch-360x740-report")
+        self.tap("#ErrorReport .ok")
+        self.wait_for(lambda: not self.dialog_open("ErrorReport"), "the report closes")
+        self.assertEqual(self.focused(), "Button1", "the focus stays where the tap put it")
+        self.assertEqual(self.text("Label4"), "")
+
+
+class Settings(unittest.TestCase):
+    """The page as people set their browser: a dark or forced colour scheme, a minimum or a
+    larger default font size, printing."""
+    CONTROLS = ["Label1", "Label2", "Label3", "Label4", "Label5", "Edit1", "Edit2", "Edit3",
+                "CheckBox1Frame", "Button1"]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+        cls.driver = d = start_browser(cls.profile)
+        cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
+        # The browser's settings page (chrome://settings/fonts), open beside the page's tab.
+        cls.page_tab = d.current_window_handle
+        d.switch_to.new_window("tab")
+        cls.settings_tab = d.current_window_handle
+        d.get("chrome://settings/fonts")
+        WebDriverWait(d, 10).until(
+            lambda _: d.execute_script("return !!(window.chrome && chrome.settingsPrivate)"))
+        d.switch_to.window(cls.page_tab)
+        cls.fonts = (0, 16)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    js = Page.js
+    focused = Page.focused
+    text = Page.text
+    keys = Page.keys
+    chord = Page.chord
+    dialog_open = Page.dialog_open
+    wait_for = Page.wait_for
+    screenshot = Touch.screenshot
+
+    def tearDown(self):
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+        self.set_fonts(minimum=0, default=16)
+
+    def set_fonts(self, minimum, default):
+        """The font sizes as the browser's settings page sets them."""
+        d = self.driver
+        if self.fonts == (minimum, default):
+            return
+        d.switch_to.window(self.settings_tab)
+        try:
+            d.execute_async_script(
+                "const done = arguments[2];"
+                "chrome.settingsPrivate.setPref('webkit.webprefs.minimum_font_size', arguments[0], '',"
+                "  () => chrome.settingsPrivate.setPref('webkit.webprefs.default_font_size',"
+                "                                       arguments[1], '', done));", minimum, default)
+        finally:
+            d.switch_to.window(self.page_tab)
+        type(self).fonts = (minimum, default)
+
+    def open(self, width=640, height=360):
+        d = self.driver
+        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                          {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        d.get(self.url)
+        WebDriverWait(d, 10).until(
+            lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
+
+    def road(self):
+        self.keys("120", Keys.ENTER, "45.5", Keys.ENTER, "8", Keys.ENTER, Keys.ENTER)
+        self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
+
+    def contrasts(self, selectors):
+        """The contrast ratio of each element's text against the background it stands on."""
+        return self.js("""
+            const rgb = (c) => c.match(/[\\d.]+/g).map(Number);
+            const background = (e) => {
+              for (; e; e = e.parentElement) {
+                const c = rgb(getComputedStyle(e).backgroundColor);
+                if (c.length < 4 || c[3] > 0) return c;
+              }
+              return [255, 255, 255];
+            };
+            const luminance = (c) => {
+              const [r, g, b] = c.slice(0, 3).map((v) => {
+                v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+              return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            };
+            const out = {};
+            for (const s of arguments[0]) {
+              const e = document.querySelector(s);
+              const a = luminance(rgb(getComputedStyle(e).color)), b = luminance(background(e));
+              out[s] = Math.round(100 * (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)) / 100;
+            }
+            out.page = luminance(background(document.body));
+            return out;""", selectors)
+
+    def test_dark_and_forced_colours_are_legible(self):
+        schemes = [("light", []), ("dark", [{"name": "prefers-color-scheme", "value": "dark"}]),
+                   ("forced", [{"name": "forced-colors", "value": "active"}]),
+                   ("forced-dark", [{"name": "forced-colors", "value": "active"},
+                                    {"name": "prefers-color-scheme", "value": "dark"}])]
+        window = ["#Label1", "#Label3", "#Label4", "#Label5", "#Edit2", "#CheckBox1Frame span",
+                  "#Button1"]
+        message = ["#NoticeTitle", "#NoticeText", "#Notice .ok"]
+        for name, features in schemes:
+            with self.subTest(scheme=name):
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": features})
+                self.open()
+                self.road()
+                c = self.contrasts(window)
+                print(f"contrast {name}: {c}")
+                if name.endswith("dark"):
+                    self.assertLess(c.pop("page"), 0.05, "a dark page")
+                else:
+                    self.assertGreater(c.pop("page"), 0.8, "a light page")
+                for selector, ratio in c.items():
+                    self.assertGreaterEqual(ratio, 4.5, selector)
+                # The focused button's frame stands out from the page.
+                self.assertNotEqual(self.js("return getComputedStyle(document.activeElement)"
+                                            ".outlineStyle"), "none")
+                self.screenshot(f"colours-{name}")
+                self.chord(Keys.SHIFT, Keys.TAB)
+                self.chord(Keys.SHIFT, Keys.TAB)
+                self.keys(Keys.DELETE, Keys.ENTER, Keys.ENTER)
+                self.assertTrue(self.dialog_open("Notice"))
+                c = self.contrasts(message)
+                c.pop("page")
+                for selector, ratio in c.items():
+                    self.assertGreaterEqual(ratio, 4.5, selector)
+                self.screenshot(f"colours-{name}-notice")
+                self.keys(Keys.ENTER)
+
+    def rects(self):
+        """Each control's box, and the box of its text (labels, the check box's caption, the
+        button's caption, the fields' font height)."""
+        return self.js("""
+            const out = {};
+            for (const id of arguments[0]) {
+              const e = document.getElementById(id);
+              const r = e.getBoundingClientRect();
+              const range = document.createRange();
+              range.selectNodeContents(e.tagName === 'LABEL' && e.querySelector('span') || e);
+              const t = range.getBoundingClientRect();
+              const x = scrollX, y = scrollY;
+              out[id] = {box: [r.left + x, r.top + y, r.right + x, r.bottom + y],
+                         text: e.tagName === 'INPUT' ? null
+                               : [t.left + x, t.top + y, t.right + x, t.bottom + y],
+                         font: parseFloat(getComputedStyle(e).fontSize)};
+            }
+            return out;""", self.CONTROLS)
+
+    def test_larger_fonts_rescale_the_layout(self):
+        # (minimum, default font size): the page's font in px and N.
+        cases = [((16, 16), 16, 19), ((0, 20), 13.75, 17), ((0, 16), 11, 13)]
+        for (minimum, default), font, n in cases:
+            with self.subTest(minimum=minimum, default=default):
+                self.set_fonts(minimum, default)
+                self.open()
+                self.road()
+                rects = self.rects()
+                s = lambda v: round(v * n / 13)
+                for id_, (left, top, width, height) in LAYOUT.items():
+                    r = rects[id_]
+                    self.assertEqual(r["font"], font, id_)
+                    self.assertEqual(r["box"][:2], [s(left), s(top)], id_)
+                    if width is not None:
+                        self.assertEqual(r["box"][2], s(left + width), id_)
+                    if id_.startswith("Edit"):
+                        self.assertEqual(r["box"][3] - r["box"][1], n + 8, id_)
+                    elif height != 13 or width is not None:
+                        self.assertEqual(r["box"][3], s(top + height), id_)
+                # Nothing overlaps, and every text ends inside its box (up to the half-pixel
+                # by which the designed Label3 already lets its second line's glyph box out).
+                boxes = {k: v["box"] for k, v in rects.items()}
+                for a in boxes:
+                    for b in boxes:
+                        p, q = boxes[a], boxes[b]
+                        if a < b:
+                            self.assertFalse(p[0] < q[2] and q[0] < p[2] and p[1] < q[3] and q[1] < p[3],
+                                             f"{a} {p} overlaps {b} {q}")
+                for id_, r in rects.items():
+                    if r["text"]:
+                        box, text = r["box"], r["text"]
+                        self.assertTrue(text[0] >= box[0] - 0.5 and text[2] <= box[2] + 0.5 and
+                                        text[1] >= box[1] - 1 and text[3] <= box[3] + 1,
+                                        f"{id_}: text {text} in box {box}")
+                self.screenshot(f"font-minimum{minimum}-default{default}")
+                if n != 13:
+                    # The scaled controls no longer fit 640 × 360: scrolled into view by the rule.
+                    extent = self.js("const s = document.scrollingElement; return [s.scrollWidth, s.clientWidth]")
+                    self.assertEqual(extent[0], s(497))
+                    self.chord(Keys.SHIFT, Keys.TAB)
+                    self.chord(Keys.SHIFT, Keys.TAB)
+                    self.chord(Keys.SHIFT, Keys.TAB)
+                    self.assertEqual(self.focused(), "Edit2")
+                    self.assertEqual(self.js("return scrollX"), s(497) - extent[1])
+
+    def pdf_pages(self):
+        pdf = base64.b64decode(self.driver.execute_cdp_cmd("Page.printToPDF", {})["data"])
+        return len(re.findall(rb"/Type\s*/Page(?![a-z])", pdf))
+
+    def test_print_one_page_without_focus_frames(self):
+        for minimum in (0, 16):
+            with self.subTest(minimum=minimum):
+                self.set_fonts(minimum, 16)
+                self.open(300, 120)
+                self.road()
+                self.assertEqual(self.focused(), "Button1")
+                self.assertEqual(self.pdf_pages(), 1)
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+                frame = self.js("const s = getComputedStyle(document.activeElement);"
+                                "return [s.outlineStyle, s.borderTopWidth]")
+                self.assertEqual(frame, ["none", "1px"], "the button printed as an ordinary one")
+                self.keys(Keys.TAB, Keys.TAB)
+                self.assertEqual(self.focused(), "Edit2")
+                self.assertEqual(self.js("return getComputedStyle(document.activeElement,"
+                                         "'::selection').backgroundColor"), "rgba(0, 0, 0, 0)")
+                self.assertEqual(self.js("const s = document.scrollingElement;"
+                                         "return getComputedStyle(s).overflow"), "hidden",
+                                 "no scroll bars on paper")
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        # The touch layout on paper too.
+        d = self.driver
+        d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        try:
+            self.open(360, 740)
+            self.assertTrue(self.js("return matchMedia('(pointer: coarse)').matches"))
+            self.road()
+            self.assertEqual(self.pdf_pages(), 1)
+        finally:
+            d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 class Screenshots(unittest.TestCase):

@@ -46,6 +46,21 @@ std::string shown(std::string_view text) {
     return "«" + std::string(text.substr(0, 40)) + "…» (" + std::to_string(text.size()) + " bytes)";
 }
 
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 const char* statusName(int32_t status) {
     switch (status) {
         case POEZDKA_NUMBER:
@@ -122,6 +137,45 @@ void keystrokeTable() {
                       std::to_string(static_cast<int>(row.focus)) + "}, got {" +
                       std::to_string(d.key) + ", " + std::to_string(d.focus) + "}");
         }
+    }
+}
+
+// Each row's key typed in one go is what its keystroke decision lets the field insert; and
+// texts of several characters, the selection replaced by the first one that goes in.
+void typingTable() {
+    for (const SeparatorCase& sep : kSeparators) {
+        for (const KeyRow& row : kKeys) {
+            const std::string text = withSeparator(row.text, sep);
+            const char32_t expectedKey = row.keyOut == ',' ? sep.separator : row.keyOut;
+            const std::string key = utf8(row.key);
+            const std::string expected = expectedKey == 0 ? std::string() : utf8(expectedKey);
+            const web::Typed got = web::typed(key, row.tag, text, "", "", sep.separator);
+            check(got.characters == expected && got.focus == static_cast<int32_t>(row.focus),
+                  "typed " + shown(key) + ", Tag " + std::to_string(row.tag) + ", text " +
+                      shown(text) + ", " + std::string(sep.name) + ": expected " + shown(expected) +
+                      ", focus " + std::to_string(static_cast<int>(row.focus)) + "; got " +
+                      shown(got.characters) + ", focus " + std::to_string(got.focus));
+        }
+    }
+    struct Row {
+        const char* typed;
+        const char* before;
+        const char* selected;
+        const char* after;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"4.5", "12", "", "", "4,5"},
+        {".4.", "", "1,5", "", "4,"},
+        {"4.5", "12,", "", "", "45"},
+        {".", "1", "2", ",3", ""},
+    };
+    for (const Row& row : rows) {
+        const std::string got =
+            web::typed(row.typed, 1, row.before, row.selected, row.after, U',').characters;
+        check(got == row.expected, "typed " + shown(row.typed) + " into " + shown(row.before) +
+                                       "[" + shown(row.selected) + "]" + shown(row.after) +
+                                       ": expected " + shown(row.expected) + ", got " + shown(got));
     }
 }
 
@@ -207,6 +261,7 @@ int main(int argc, char** argv) {
     formatTable();
     conversionTables();
     keystrokeTable();
+    typingTable();
     tripTables();
     longInputs();
     std::printf("%d rows checked, %d failed\n", checked, failed);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The WebAssembly build of the core against the desktop build on the same requests.
 
-Generates conversions, general forms, keystroke decisions and whole presses (random and edge
+Generates conversions, general forms, keystroke decisions, texts typed in one go and whole
+presses (random and edge
 texts, random bit patterns, every string of the parse corpus with "." and with ","), has both
 builds of tests/web/answer.cpp answer them, and requires the answers to be the same bytes.
 Prints the number of requests answered alike; on a difference, the first few requests with both
@@ -84,7 +85,7 @@ def requests(rng: random.Random, count: int, corpus: list[str]):
         elif kind < 0.6:
             bits = struct.unpack("<Q", struct.pack("<d", random_double(rng)))[0]
             yield f"F {code} {bits:016X}"
-        elif kind < 0.7:
+        elif kind < 0.65:
             key = rng.choice([13, 13, 44, 46, 44, 46, 8, 10, 27, 3, 22, 24, ord("7"), ord("а"),
                               0x66B, rng.randint(1, 0x10FFFF)])
             if 0xD800 <= key <= 0xDFFF:
@@ -95,6 +96,13 @@ def requests(rng: random.Random, count: int, corpus: list[str]):
             if rng.random() < 0.02:
                 code = rng.choice([0xD800, 0x110000, 0xFFFFFFFF])
             yield f"K {key} {tag} {code} {hexed(text)}"
+        elif kind < 0.7:
+            pieces = [".", ",", "7", "а", "\r", " ", sep, "\u066b", "\U0001F600",
+                      chr(rng.randint(1, 0xD7FF))]
+            typed = "".join(rng.choice(pieces) for _ in range(rng.randint(0, 12)))
+            field = [rng.choice(["", number_text(rng, sep), number_text(rng, ",")]) for _ in range(3)]
+            tag = rng.choice([1, 2, 3, 0, 4])
+            yield f"Y {tag} {code} {' '.join(hexed(t) for t in field)} {hexed(typed)}"
         else:
             texts = [number_text(rng, sep) if rng.random() < 0.95 else "" for _ in range(3)]
             yield f"T {code} {rng.choice('01')} {' '.join(hexed(t) for t in texts)}"
@@ -151,7 +159,7 @@ def main() -> int:
         print(f"DIFFERENT {lines[i][:200]}\n  desktop {desktop[i][:200]}\n  wasm    {wasm[i][:200]}")
     print(f"differential: {len(lines) - len(differing)} of {len(lines)} requests answered alike "
           f"(conversions {kinds.get('C', 0)}, general forms {kinds.get('F', 0)}, keystrokes "
-          f"{kinds.get('K', 0)}, presses {kinds.get('T', 0)}; corpus strings {len(corpus)} x 2); "
+          f"{kinds.get('K', 0)}, typed texts {kinds.get('Y', 0)}, presses {kinds.get('T', 0)}; corpus strings {len(corpus)} x 2); "
           f"desktop {desktop_time:.1f} s, wasm under node {wasm_time:.1f} s")
     if malformed:
         print(f"differential: {malformed} requests malformed")

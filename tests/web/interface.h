@@ -44,6 +44,20 @@ inline const PoezdkaKeyDecision& decide(char32_t key, int tag, std::string_view 
     return *poezdka_decide_keystroke(key, tag, size32(text), separator);
 }
 
+struct Typed {
+    std::string characters;
+    int32_t focus;
+};
+
+// The characters that a text typed in one go leaves the field to insert, and the focus.
+inline Typed typed(std::string_view text, int tag, std::string_view before,
+                   std::string_view selected, std::string_view after, char32_t separator) {
+    putTexts({before, selected, after, text});
+    const PoezdkaTyped& t = *poezdka_decide_typing(tag, size32(before), size32(selected),
+                                                   size32(after), size32(text), separator);
+    return {t.size == 0 ? std::string() : std::string(t.characters, t.size), t.focus};
+}
+
 inline const PoezdkaTrip& trip(std::string_view d, std::string_view p, std::string_view c,
                                bool returnTrip, char32_t separator) {
     putTexts({d, p, c});

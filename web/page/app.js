@@ -79,8 +79,10 @@ function scrollIntoView(control) {
   const dy = along(r.top, r.bottom, height);
   if (dx !== 0 || dy !== 0) window.scrollBy(dx, dy);
 }
+// The check box is scrolled into view as the control it is, the box with its caption.
+const checkBoxFrame = byId('CheckBox1Frame');
 document.addEventListener('focusin', (e) => {
-  if (tabOrder.includes(e.target)) scrollIntoView(e.target);
+  if (tabOrder.includes(e.target)) scrollIntoView(e.target === checkBox ? checkBoxFrame : e.target);
 });
 
 // One character through the keystroke decision, then into the field as typed.
@@ -91,20 +93,50 @@ function typeCharacter(edit, character) {
   if (decided.key !== character) {
     // A single-line field takes no control characters.
     if (decided.key >= 0x20 && decided.key !== 0x7f) {
-      edit.setRangeText(String.fromCodePoint(decided.key), edit.selectionStart,
-        edit.selectionEnd, 'end');
+      insertText(String.fromCodePoint(decided.key));
     }
     return false;
   }
   return true;
 }
 
-function typeText(edit, text) {
-  for (const c of text) {
-    if (typeCharacter(edit, c.codePointAt(0))) {
-      edit.setRangeText(c, edit.selectionStart, edit.selectionEnd, 'end');
-    }
+// Inserts the text into the focused field in place of its selection, as typing does: the
+// browser keeps it as an undo step.
+let inserting = false;
+function insertText(text) {
+  inserting = true;
+  try {
+    document.execCommand('insertText', false, text);
+  } finally {
+    inserting = false;
   }
+  revealCaret(document.activeElement);
+}
+
+// The browser leaves a field's sideways scrolling as it was after an insertion made by the
+// page; the caret is brought into view as typing brings it, by the width of the text before it.
+const measure = document.createElement('canvas').getContext('2d');
+function revealCaret(edit) {
+  if (!edits.includes(edit)) return;
+  const style = getComputedStyle(edit);
+  measure.font = style.font;
+  const caret = measure.measureText(edit.value.slice(0, edit.selectionEnd)).width;
+  const room = edit.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  if (caret > edit.scrollLeft + room) {
+    edit.scrollLeft = Math.ceil(caret - room);
+  } else if (caret < edit.scrollLeft) {
+    edit.scrollLeft = Math.floor(caret);
+  }
+}
+
+// A text typed in one go (a key's character, an input method's commit) through the keystroke
+// decision once: what the field inserts in place of the selection start..end of its text.
+function decideTyping(edit, text, value, start, end) {
+  const decided = core.decideTyping(Number(edit.dataset.tag), value.slice(0, start),
+    value.slice(start, end), value.slice(end), text, separator);
+  // A single-line field takes no control characters.
+  const characters = decided.characters.replace(/[\u0000-\u001f\u007f]/g, '');
+  return { focus: decided.focus, characters };
 }
 
 // The characters that keys give without text input: Enter, Backspace, Escape, Ctrl+letter.
@@ -153,19 +185,45 @@ for (const edit of edits) {
   });
   edit.addEventListener('beforeinput', (e) => {
     // Pasted, dropped and deleted text produces no character.
-    if (e.inputType !== 'insertText' || e.data === null) return;
+    if (inserting || e.inputType !== 'insertText' || e.data === null) return;
+    const decided = decideTyping(edit, e.data, edit.value, edit.selectionStart, edit.selectionEnd);
+    // What the decision leaves as it was the browser inserts itself.
+    if (decided.characters === e.data && !decided.focus) return;
     e.preventDefault();
-    typeText(edit, e.data);
+    // The characters are still the field's in which they were typed, whatever gets the focus.
+    if (decided.characters) insertText(decided.characters);
+    focusControl(decided.focus);
   });
-  // An input method's commit is inserted by the browser; it is taken back and typed one
-  // character at a time, so that the decision sees the text with the characters before it.
+  // An input method's commit is inserted by the browser; the decision then sees it as typed into
+  // the field as it was when the composition began, and what it changes is put right.
+  let composing = null;
+  edit.addEventListener('compositionstart', () => {
+    composing = { value: edit.value, start: edit.selectionStart, end: edit.selectionEnd };
+  });
   edit.addEventListener('compositionend', (e) => {
+    const was = composing;
+    composing = null;
     const text = e.data;
-    const end = edit.selectionStart;
-    const start = end - text.length;
-    if (!text || start < 0 || edit.value.slice(start, end) !== text) return;
-    edit.setRangeText('', start, end, 'end');
-    typeText(edit, text);
+    if (!was || !text) return;
+    const start = was.start;
+    const end = start + text.length;
+    if (edit.value.slice(start, end) !== text) return;
+    const decided = decideTyping(edit, text, was.value, was.start, was.end);
+    if (decided.characters === text && !decided.focus) return;
+    edit.setSelectionRange(start, end);
+    if (decided.characters) {
+      insertText(decided.characters);
+    } else {
+      // Nothing went in: the selection the composition replaced comes back.
+      const selected = was.value.slice(was.start, was.end);
+      if (selected) {
+        insertText(selected);
+        edit.setSelectionRange(start, start + selected.length);
+      } else {
+        insertText('');
+      }
+    }
+    focusControl(decided.focus);
   });
 }
 
@@ -210,10 +268,20 @@ function showModal(dialog, after) {
   };
   dialog.querySelector('form').onsubmit = finish;
   dialog.oncancel = finish;
-  // Should the browser close it by itself (an Escape it does not let the page cancel).
-  dialog.onclose = () => finish();
+  // Should the browser close it by itself (an Escape it does not let the page cancel). The
+  // close event of an earlier closing can arrive after the next showing: that one stays open.
+  dialog.onclose = () => {
+    if (!dialog.open) finish();
+  };
   dialog.showModal();
   dialog.querySelector('.ok').focus();
+}
+
+// A press on the message's text or frame leaves the focus on OK, as in a message box.
+for (const dialog of [notice, errorReport]) {
+  dialog.addEventListener('mousedown', (e) => {
+    if (!e.target.closest('.ok')) e.preventDefault();
+  });
 }
 
 // The application's default error report: the message with a full stop added when it ends in
@@ -236,7 +304,6 @@ function button1Click() {
     label4.textContent = result.cost;
     label5.textContent = result.fuel;
   } else if (result.outcome === Outcome.rejected) {
-    byId('NoticeText').textContent = 'Ошибка';
     showModal(notice, () => focusControl(result.focus));
   } else {
     reportError(core.overflowMessage);
@@ -253,6 +320,48 @@ button.addEventListener('keydown', (e) => {
 button.addEventListener('click', () => {
   button1Click();
 });
+
+// A font other than the designed one rescales the layout by N/13, as the window does with a font
+// of other metrics: N is the height of "0", 13 at the designed 11 px. The browser makes the font
+// larger for a larger default font size or a minimum font size; N follows the size in effect,
+// rounded up so that every caption keeps at least the room it was designed with. Each control's
+// designed position and size (from the style sheet) become round(left × N / 13) and so on, its
+// width and height taken from its scaled right and bottom edges; the fields are N + 8 high and
+// the labels that size themselves keep doing so. The touch layout flows by itself.
+const form = byId('Form1');
+const coarsePointer = matchMedia('(pointer: coarse)');
+function layOut() {
+  const scaled = [...form.querySelectorAll('.label, .edit, .check, #Button1'), checkBox];
+  for (const control of [form, ...scaled]) control.removeAttribute('style');
+  if (coarsePointer.matches) return;
+  const n = Math.ceil((13 * parseFloat(getComputedStyle(form).fontSize)) / 11 - 1e-9);
+  if (n === 13) return;
+  const scale = (start, size) => {
+    const from = Math.round((start * n) / 13);
+    return [from, Math.round(((start + size) * n) / 13) - from];
+  };
+  const px = (value) => `${value}px`;
+  const designed = scaled.map((c) => [c, c.offsetLeft, c.offsetTop, c.offsetWidth, c.offsetHeight]);
+  for (const [control, left, top, width, height] of designed) {
+    const [x, w] = scale(left, width);
+    const [y, h] = scale(top, height);
+    if (control === checkBox) {
+      Object.assign(control.style, { width: px(w), height: px(h),
+        marginRight: px(Math.round((4 * n) / 13)) });
+      continue;
+    }
+    Object.assign(control.style, { left: px(x), top: px(y) });
+    if (control.classList.contains('label')) control.style.lineHeight = px(n);
+    if (control.classList.contains('auto')) continue;
+    Object.assign(control.style, { width: px(w),
+      height: px(control.classList.contains('edit') ? n + 8 : h) });
+  }
+  const [, formWidth] = scale(0, form.offsetWidth);
+  const [, formHeight] = scale(0, form.offsetHeight);
+  Object.assign(form.style, { width: px(formWidth), height: px(formHeight) });
+}
+layOut();
+coarsePointer.addEventListener('change', layOut);
 
 edits[0].focus({ preventScroll: true });
 document.documentElement.dataset.ready = 'true';

@@ -64,6 +64,19 @@ class Core {
     return { key: this.view.getUint32(at, true), focus: this.view.getInt32(at + 4, true) };
   }
 
+  // The keystroke decision for a text typed in one go into a field whose text is before +
+  // selected + after: the characters the field inserts in place of the selection, and the focus.
+  decideTyping(tag, before, selected, after, typed, separator) {
+    const [b, s, a, t] = this.put([before, selected, after, typed]);
+    const at = this.exports.poezdka_decide_typing(tag, b, s, a, t, separator);
+    this.memory();
+    const view = this.view;
+    return {
+      focus: view.getInt32(at, true),
+      characters: this.decode(view.getUint32(at + 8, true), view.getUint32(at + 4, true)),
+    };
+  }
+
   calculateTrip(distance, price, consumption, returnTrip, separator) {
     const [d, p, c] = this.put([distance, price, consumption]);
     const at = this.exports.poezdka_calculate_trip(d, p, c, returnTrip ? 1 : 0, separator);

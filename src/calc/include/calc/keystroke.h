@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "calc/control.h"
@@ -23,5 +24,26 @@ struct KeyDecision {
 //   decideKeystroke('7', 2, "4,5", U',') -> {'7', Control::none}
 KeyDecision decideKeystroke(char32_t key, int tag, std::string_view text,
                             char32_t separator) noexcept;
+
+struct TypedText {
+    std::string characters;  // UTF-8: the decided characters that were not swallowed, in order
+    Control focus;           // the last control a character named, or Control::none
+    friend bool operator==(const TypedText&, const TypedText&) = default;
+};
+
+// The keystroke decision for every character of a text typed in one go (an input method's
+// commit), as decideKeystroke would answer them one after another while the field inserts
+// each at its caret: the field's whole text is before + selected + after (UTF-8, split where
+// the selection lies); the first character sees all of it, and once one is inserted in place of
+// the selection, the next ones see before, the characters inserted so far and after. Runs in
+// time linear in the sizes, whatever the length of the typed text. A byte that is no UTF-8 is
+// taken as U+FFFD.
+//   decideTyping("4.5", 1, "12,", "", "", U',')   -> {"45", Control::none}
+//   decideTyping("4.5", 1, "", "12,5", "", U',')  -> {"4,5", Control::none}: the "," selected
+//                                                     is gone once "4" replaces it
+//   decideTyping(".", 1, "", "12,5", "", U',')    -> {"", Control::none}: swallowed
+//   decideTyping("7\r", 2, "", "", "", U',')      -> {"7\r", Control::Edit3}
+TypedText decideTyping(std::string_view typed, int tag, std::string_view before,
+                       std::string_view selected, std::string_view after, char32_t separator);
 
 }  // namespace calc
