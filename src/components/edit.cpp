@@ -24,6 +24,7 @@
 
 #include "components/handler.h"
 #include "edit_accessible.h"
+#include "edit_stretch.h"
 
 namespace components {
 
@@ -31,29 +32,6 @@ namespace {
 
 // The gap between the frame's contents and the text, as the toolkit's line edit keeps it.
 constexpr int horizontalMargin = 2;
-
-// How far around the caret the text is looked at to move by characters or words, and what an
-// input method is shown of it.
-constexpr qsizetype neighbourhood = 1024;
-
-bool isLowSurrogateAt(const QString& text, qsizetype position) {
-    return position > 0 && position < text.size() && text.at(position).isLowSurrogate() &&
-           text.at(position - 1).isHighSurrogate();
-}
-
-// A position that does not split a surrogate pair, at or before position.
-qsizetype unsplit(const QString& text, qsizetype position) {
-    return isLowSurrogateAt(text, position) ? position - 1 : position;
-}
-
-// The stretch of text an input method and cursor movement see around position.
-std::pair<qsizetype, qsizetype> surroundings(const QString& text, qsizetype position) {
-    const qsizetype size = text.size();
-    if (size <= 2 * neighbourhood) return {0, size};
-    const qsizetype start =
-        unsplit(text, std::clamp<qsizetype>(position - neighbourhood, 0, size - 2 * neighbourhood));
-    return {start, std::min(size, start + 2 * neighbourhood)};
-}
 
 // How a move by words sees a character: the toolkit's line edit crosses a run of blanks, of
 // punctuation or of anything else, then the blanks after it.

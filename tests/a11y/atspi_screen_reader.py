@@ -3,7 +3,9 @@
 
 Starts the binary in a private X session with a session D-Bus and the accessibility bus, then
 checks through pyatspi what a screen reader announces: each input field by the text of its
-caption label (and the labelled-by relation to that label), the check box and the button by
+caption label (and the labelled-by relation to that label), the lookups of a field's text by
+character, word, sentence and line at every offset answered (at the end of the text too) with
+the field taking keys afterwards, the check box and the button by
 their captions with their roles and states, no keyboard shortcut on any control, the two result
 labels by their new texts after a press, with the name-change events a screen reader is told
 of, and the notice "Ошибка" with its button when a field is empty.
@@ -170,6 +172,51 @@ def read_window(reader):
     return by_name, buttons[0], boxes[0], empty[0], heading
 
 
+# What a screen reader is told at the end of a field's text: the last word or sentence, no
+# character. One lookup that never answers leaves the program unable to take any input.
+BOUNDARY_ROWS = [
+    ("120", 3, "WORD_START", ("120", 0, 3)),
+    ("120", 3, "WORD_END", ("120", 0, 3)),
+    ("120", 3, "CHAR", ("", 3, 3)),
+    ("abc def. Ghi", 12, "WORD_START", ("Ghi", 9, 12)),
+    ("abc def. Ghi", 12, "WORD_END", ("Ghi", 9, 12)),
+    ("abc def. Ghi", 12, "SENTENCE_START", ("Ghi", 9, 12)),
+    ("abc def. Ghi", 12, "SENTENCE_END", ("Ghi", 9, 12)),
+    ("abc def. Ghi", 12, "LINE_START", ("abc def. Ghi", 0, 12)),
+    ("abc def. Ghi", 5, "WORD_START", ("def", 4, 7)),
+]
+BOUNDARIES = ("CHAR", "WORD_START", "WORD_END", "SENTENCE_START", "SENTENCE_END", "LINE_START",
+              "LINE_END")
+
+
+def lookup_road(reader, session, edits):
+    """The text of the focused field looked up as a screen reader does, by every boundary at
+    every offset, then a key typed into it."""
+    pyatspi = reader.pyatspi
+    edit = edits[EDIT_NAMES[0]][0]
+
+    def at(offset, boundary):
+        kind = getattr(pyatspi, "TEXT_BOUNDARY_" + boundary)
+        text, start, end = reader.tree.read(
+            lambda: edit.queryText().getTextAtOffset(offset, kind), gone=(None, -1, -1))
+        return text, start, end
+
+    for text in ("120", "abc def. Ghi"):
+        reader.set_text(edit, text)
+        reader.wait(lambda t=text: reader.tree.read(lambda: edit.queryText().getText(0, -1)) == t,
+                    f"the field to hold {text!r}")
+        for offset in range(-1, len(text) + 2):
+            for boundary in BOUNDARIES:
+                at(offset, boundary)
+    for text, offset, boundary, wanted in BOUNDARY_ROWS:
+        reader.set_text(edit, text)
+        expect(f"GetTextAtOffset({offset}, {boundary}) on {text!r}", wanted, at(offset, boundary))
+    session.run(["xdotool", "type", "--delay", "40", "5"])
+    reader.wait(lambda: reader.tree.read(lambda: edit.queryText().getText(0, -1)) ==
+                "abc def. Ghi5", "the key typed after the lookups in Edit1")
+    print("ok: every lookup answered, the field took a key afterwards")
+
+
 def notice_road(reader, edits, button):
     """A field without a number: the notice is read out and closed as a screen reader user would."""
     pyatspi = reader.pyatspi
@@ -232,6 +279,7 @@ def main():
         with session.program([args.binary]) as program:
             reader.attach(program.pid)
             edits, button, check_box, label4, label5 = read_window(reader)
+            lookup_road(reader, session, edits)
             notice_road(reader, edits, button)
             result_road(reader, edits, button, check_box, label4, label5)
 
