@@ -4,8 +4,11 @@
 
 namespace calc {
 
-KeyDecision decideKeystroke(char32_t key, int tag, std::string_view text,
-                            char32_t separator) noexcept {
+namespace {
+
+// holdsSeparator() is asked only for a key that needs the answer.
+template <class HoldsSeparator>
+KeyDecision decide(char32_t key, int tag, char32_t separator, HoldsSeparator holdsSeparator) {
     switch (key) {
         case 13:
             switch (tag) {
@@ -19,14 +22,26 @@ KeyDecision decideKeystroke(char32_t key, int tag, std::string_view text,
                     return {key, Control::none};
             }
         case U',':
-        case U'.': {
-            const detail::Utf8Char sep(separator);
-            if (text.find(sep.view()) != std::string_view::npos) return {0, Control::none};
-            return {sep.codePoint(), Control::none};
-        }
+        case U'.':
+            if (holdsSeparator()) return {0, Control::none};
+            return {detail::Utf8Char(separator).codePoint(), Control::none};
         default:
             return {key, Control::none};
     }
+}
+
+}  // namespace
+
+KeyDecision decideKeystroke(char32_t key, int tag, std::string_view text,
+                            char32_t separator) noexcept {
+    return decide(key, tag, separator, [&] {
+        return text.find(detail::Utf8Char(separator).view()) != std::string_view::npos;
+    });
+}
+
+KeyDecision decideKeystroke(char32_t key, int tag, SeparatorInText separatorInText,
+                            char32_t separator) noexcept {
+    return decide(key, tag, separator, [&] { return separatorInText == SeparatorInText::yes; });
 }
 
 }  // namespace calc

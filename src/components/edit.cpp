@@ -33,6 +33,10 @@ namespace {
 // The gap between the frame's contents and the text, as the toolkit's line edit keeps it.
 constexpr int horizontalMargin = 2;
 
+// The most of an inserted or removed text a screen reader is sent: as much as it reads out,
+// not the megabytes of a long paste.
+constexpr qsizetype kAnnouncedLength = 2 * kLookAround;
+
 // How a move by words sees a character: the toolkit's line edit crosses a run of blanks, of
 // punctuation or of anything else, then the blanks after it.
 enum class WordClass { Blank, Punctuation, Other };
@@ -406,17 +410,22 @@ void Edit::inputMethodEvent(QInputMethodEvent* event) {
     if (!commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0)
         buffer_.erase(buffer_.cursor(), buffer_.cursor());
     // The replaced stretch is named relative to the caret.
-    qsizetype replaceStart = std::max<qsizetype>(0, buffer_.cursor() + event->replacementStart());
-    qsizetype replaceEnd = std::min(buffer_.size(), replaceStart + event->replacementLength());
-    // One character at a time, so that the handler sees the text with the ones before it.
+    const qsizetype replaceStart =
+        std::max<qsizetype>(0, buffer_.cursor() + event->replacementStart());
+    const qsizetype replaceEnd =
+        std::min(buffer_.size(), replaceStart + event->replacementLength());
+    // The handler sees one character at a time, the ones before it counted by contains();
+    // what it lets through goes in as one edit.
+    committing_.setText(QString());
     for (const uint character : commit.toUcs4()) {
         const char32_t decided = filtered(character);
         // A single-line field takes no control characters.
         if (decided < 0x20 || decided == 0x7f) continue;
-        buffer_.replace(replaceStart, replaceEnd, QString::fromUcs4(&decided, 1));
-        replaceStart = replaceEnd = buffer_.cursor();
+        committing_.insert(QString::fromUcs4(&decided, 1), EditBuffer::Step::Typing);
     }
-    if (replaceEnd > replaceStart) buffer_.replace(replaceStart, replaceEnd, QString());
+    if (committing_.size() > 0 || replaceEnd > replaceStart)
+        buffer_.replace(replaceStart, replaceEnd, committing_.text());
+    committing_.setText(QString());
 
     preedit_ = event->preeditString();
     preeditCursor_ = static_cast<int>(preedit_.size());
@@ -845,12 +854,13 @@ void Edit::notifyAccessibility(const EditBuffer::Change& change, bool selectionC
     if (!QAccessible::isActive()) return;
     if (!change.removedText.isEmpty()) {
         QAccessibleTextRemoveEvent removed(this, static_cast<int>(change.position),
-                                           change.removedText);
+                                           change.removedText.left(kAnnouncedLength));
         QAccessible::updateAccessibility(&removed);
     }
     if (change.inserted > 0) {
-        QAccessibleTextInsertEvent inserted(this, static_cast<int>(change.position),
-                                            buffer_.text().mid(change.position, change.inserted));
+        QAccessibleTextInsertEvent inserted(
+            this, static_cast<int>(change.position),
+            buffer_.text().mid(change.position, std::min(change.inserted, kAnnouncedLength)));
         QAccessible::updateAccessibility(&inserted);
     }
     if (!selectionChanged) return;

@@ -48,12 +48,15 @@ class Reader:
         self.pyatspi = accessible.pyatspi
         self.context = GLib.MainContext.default()
         self.name_changes = []
+        self.insertions = []
         self.app = None
         # Before the program starts: Qt asks the registry once, as it starts, which events
         # have listeners, and only then follows new registrations; a listener registered
         # in between would never be sent an event.
         self.pyatspi.Registry.registerEventListener(self._on_name_change,
                                                     "object:property-change:accessible-name")
+        self.pyatspi.Registry.registerEventListener(self._on_insertion,
+                                                    "object:text-changed:insert")
 
     def attach(self, pid):
         """Finds the program `pid` on the bus."""
@@ -64,6 +67,9 @@ class Reader:
         # Qt sends the changed object along; its name is read as a screen reader does, at once.
         self.name_changes.append((self.tree.role_name(event.source),
                                   self.tree.name(event.source)))
+
+    def _on_insertion(self, event):
+        self.insertions.append((event.detail1, event.any_data))
 
     def pump(self):
         while self.context.iteration(False):
@@ -211,6 +217,16 @@ def lookup_road(reader, session, edits):
     for text, offset, boundary, wanted in BOUNDARY_ROWS:
         reader.set_text(edit, text)
         expect(f"GetTextAtOffset({offset}, {boundary}) on {text!r}", wanted, at(offset, boundary))
+    # A long text put in is announced by its beginning, not sent whole.
+    long_text = "".join(str(i % 10) for i in range(100_000))
+    reader.pump()
+    reader.insertions.clear()
+    reader.set_text(edit, long_text)
+    announced = reader.wait(lambda: reader.insertions, "the insertion of a long text announced")
+    expect("the insertion of 100000 characters as announced (position, length, beginning)",
+           (0, 2048, long_text[:20]),
+           (announced[0][0], len(announced[0][1]), announced[0][1][:20]))
+    reader.set_text(edit, "abc def. Ghi")
     session.run(["xdotool", "type", "--delay", "40", "5"])
     reader.wait(lambda: reader.tree.read(lambda: edit.queryText().getText(0, -1)) ==
                 "abc def. Ghi5", "the key typed after the lookups in Edit1")

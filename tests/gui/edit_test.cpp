@@ -29,6 +29,7 @@ private slots:
     void bufferHistory();
     void bufferClampsRanges();
     void bufferReportsChanges();
+    void bufferKnowsWhetherItHoldsACharacter();
 };
 
 namespace {
@@ -1293,6 +1294,46 @@ void EditTest::bufferReportsChanges() {
         }
         if (!again.removedText.isEmpty() || again.inserted != 0)
             failures << QStringLiteral("%1: a second call still reports a change").arg(c.name);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
+}
+
+void EditTest::bufferKnowsWhetherItHoldsACharacter() {
+    // After each operation the answer kept from the questions before agrees with a fresh look
+    // at the text, for the character asked about all along and for one asked about anew.
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+    };
+    const QString s = QStringLiteral("12,5");
+    const std::vector<Case> cases = {
+        {"typed", {setText(s), typed(","), typed("7"), backspace(), backspace()}},
+        {"a selection replaced", {setText(s), selected(1, 3), inserted(",,"), undo(), redo()}},
+        {"erased and undone", {setText(s), erased(0, 4), undo(), undo(), redo()}},
+        {"replaced", {setText(s), replaced(2, 3, "x"), replaced(0, 0, ","), undo()}},
+        {"a new text", {setText(s), setText("99"), typed(","), setText(QString())}},
+        {"deleted forward", {setText(s), moved(1), deleteKey(), deleteKey(), undo()}},
+        {"outside the basic plane",
+         {setText("a\U0001F600"), backspace(), typed("\U0001F600"), erased(1, 2), undo()}},
+    };
+    const char32_t asked[] = {U',', U'\U0001F600', U'7'};
+    QStringList failures;
+    for (const Case& c : cases) {
+        for (const char32_t character : asked) {
+            EditBuffer buffer;
+            const QString wanted = QString::fromUcs4(&character, 1);
+            for (std::size_t i = 0; i < c.ops.size(); ++i) {
+                c.ops[i].run(buffer);
+                const bool expected = buffer.text().contains(wanted);
+                if (buffer.contains(character) != expected) {
+                    failures << QStringLiteral("%1, after %2 ops: text %3, holds %4: expected %5")
+                                    .arg(QLatin1String(c.name))
+                                    .arg(i + 1)
+                                    .arg(shown(buffer.text()), shown(wanted))
+                                    .arg(expected);
+                }
+            }
+        }
     }
     QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
 }

@@ -367,6 +367,34 @@ void KeyboardTest::secondSeparatorRefusedAlsoThroughAnInputMethod() {
     guitest::type(window, QStringLiteral("."));
     QCOMPARE(form->Edit1->text(), QStringLiteral("4,"));
 
+    // The separator counts wherever it stands, after the caret too.
+    struct Row {
+        const char* text;
+        Qt::Key move;
+        QString typed;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"12,5", Qt::Key_Home, QStringLiteral("."), "12,5"},
+        {"12,5", Qt::Key_Home, QStringLiteral(","), "12,5"},
+        {"12,5", Qt::Key_Left, QStringLiteral("."), "12,5"},
+        {",5", Qt::Key_Home, QStringLiteral("1."), "1,5"},
+        {"125", Qt::Key_Home, QStringLiteral(".."), ",125"},
+    };
+    for (const Row& row : rows) {
+        form->Edit1->setText(QString::fromUtf8(row.text));
+        form->Edit1->setFocus();
+        guitest::click(window, Qt::Key_End);
+        guitest::click(window, row.move);
+        guitest::type(window, row.typed);
+        QVERIFY2(
+            form->Edit1->text() == QString::fromUtf8(row.expected),
+            qPrintable(QStringLiteral("«%1», %2, «%3»: expected «%4», got «%5»")
+                           .arg(QString::fromUtf8(row.text), QKeySequence(row.move).toString(),
+                                row.typed, QString::fromUtf8(row.expected), form->Edit1->text())));
+    }
+    form->Edit1->setText(QStringLiteral("4,"));
+
     // An input method commits behind the key events' back: each character is filtered too.
     const auto commit = [](QWidget* field, const QString& text) {
         QInputMethodEvent event;
@@ -378,6 +406,11 @@ void KeyboardTest::secondSeparatorRefusedAlsoThroughAnInputMethod() {
     form->Edit2->setFocus();
     commit(form->Edit2, QStringLiteral("1.5.7"));
     QCOMPARE(form->Edit2->text(), QStringLiteral("1,57"));
+    // A commit before a separator that follows the caret.
+    form->Edit2->setCursorPosition(0);
+    commit(form->Edit2, QStringLiteral("3.4"));
+    QCOMPARE(form->Edit2->text(), QStringLiteral("341,57"));
+    form->Edit2->setText(QStringLiteral("1,57"));
     // A carriage return committed by an input method walks the Enter chain and inserts nothing.
     form->Edit3->setText(QStringLiteral("77"));
     commit(form->Edit2, QStringLiteral("\r"));

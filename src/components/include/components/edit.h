@@ -47,6 +47,14 @@ public:
     void setOnKeyPress(KeyPressHandler handler) { onKeyPress_ = std::move(handler); }
 
     const QString& text() const { return buffer_.text(); }
+    // Whether the text holds character, at a cost that does not grow with the text once the
+    // same character has been asked about (see EditBuffer::contains). While an input method's
+    // commit passes the key-press handler character by character, the characters of it already
+    // taken count as held: "1.5.7" committed into an empty field whose handler refuses a second
+    // "." goes in as "1.57".
+    bool contains(char32_t character) const {
+        return buffer_.contains(character) || committing_.contains(character);
+    }
     // Replaces the text and forgets the undo history; the caret goes to the end.
     void setText(const QString& text);
 
@@ -119,6 +127,8 @@ private:
     int tag_ = 0;
     KeyPressHandler onKeyPress_;
     EditBuffer buffer_;
+    // What an input method's commit under way has put through the key-press handler so far.
+    EditBuffer committing_;
     bool heldFocusWhenDeactivated_ = false;
 
     // text()[viewStart_, viewStart_ + layout_.text().size()) is laid out; the line is drawn
