@@ -803,7 +803,8 @@ void Edit::paintEvent(QPaintEvent*) {
         lineRect().topLeft() - QPoint(hscroll_, ascent_ - fontMetrics().ascent());
     painter.setPen(pal.text().color());
     QList<QTextLayout::FormatRange> selections;
-    if (buffer_.hasSelection() && preedit_.isEmpty()) {
+    // The selection shows only while the field has the focus.
+    if (hasFocus() && buffer_.hasSelection() && preedit_.isEmpty()) {
         const qsizetype shown = layout_.text().size();
         const qsizetype from =
             std::clamp<qsizetype>(buffer_.selectionStart() - viewStart_, 0, shown);

@@ -769,7 +769,10 @@ void EditTest::whereOursDiffersOnPurpose() {
     //  - Ctrl+Backspace and Ctrl+Delete with a selection delete the selection alone (the
     //    toolkit's line edit also deletes up to the next word stop beyond the caret);
     //  - redo leaves the caret after what it put back and nothing selected (the toolkit's line
-    //    edit may leave it before it, past the end of the text, or with an older selection).
+    //    edit may leave it before it, past the end of the text, or with an older selection);
+    //  - the selection is painted only while the field has the focus (the toolkit's line edit
+    //    paints it in a window that has lost the focus too): gui_keyboard_test,
+    //    selectionShowsOnlyWithTheFocus.
     struct Case {
         const char* name;
         QString text;

@@ -1,6 +1,8 @@
 // The keyboard paths a user takes through the real window: the road of one request, the Enter
 // chain, Tab order, arrow keys, select-all on entry, the decimal separator, input methods and a
 // long paste.
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -31,6 +33,7 @@ private slots:
     void entryByKeyboardSelectsAllButALeftClickDoesNot();
     void rightClickSelectsAll();
     void returningToTheWindowKeepsCaretAndSelection();
+    void selectionShowsOnlyWithTheFocus();
     void secondSeparatorRefusedAlsoThroughAnInputMethod();
     void longPasteKeptWhole();
     void separatorFollowsALocaleChange();
@@ -354,6 +357,52 @@ void KeyboardTest::returningToTheWindowKeepsCaretAndSelection() {
     QCOMPARE(QApplication::focusWidget(), form->Edit1);
     QVERIFY(!form->Edit1->hasSelectedText());
     QCOMPARE(form->Edit1->cursorPosition(), 1);
+}
+
+namespace {
+
+// The pixels of a field painted in a selection's colour, active or inactive.
+int selectionPixels(QWidget* field) {
+    const QImage image = field->grab().toImage();
+    const QPalette palette = field->palette();
+    const QRgb active = palette.color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb inactive = palette.color(QPalette::Inactive, QPalette::Highlight).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            count += pixel == active || pixel == inactive;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void KeyboardTest::selectionShowsOnlyWithTheFocus() {
+    auto form = guitest::showForm();
+    QWindow* window = form->windowHandle();
+    guitest::type(window, QStringLiteral("120"));
+    guitest::click(window, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(form->Edit1->selectedText(), QStringLiteral("120"));
+    QVERIFY2(selectionPixels(form->Edit1) > 20, "a selection with the focus is not painted");
+
+    // Left by Tab: nothing selected is left, nor painted.
+    guitest::click(window, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QCOMPARE(QApplication::focusWidget(), form->Edit2);
+    QVERIFY(!form->Edit1->hasSelectedText());
+    QCOMPARE(selectionPixels(form->Edit1), 0);
+
+    // A selection made without the focus (by a screen reader) is kept but shows only once the
+    // field has the focus; entered by a click, it keeps it.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(form->Edit1);
+    accessible->textInterface()->setSelection(0, 1, 3);
+    QCOMPARE(form->Edit1->selectedText(), QStringLiteral("20"));
+    QCOMPARE(selectionPixels(form->Edit1), 0);
+    QCOMPARE(selectionPixels(form->Edit3), 0);
+    guitest::click(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form->Edit1);
+    QVERIFY(selectionPixels(form->Edit1) > 20);
 }
 
 void KeyboardTest::secondSeparatorRefusedAlsoThroughAnInputMethod() {
