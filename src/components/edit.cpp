@@ -193,6 +193,16 @@ bool Edit::event(QEvent* event) {
 }
 
 void Edit::keyPressEvent(QKeyEvent* event) {
+    handleKey(event);
+    // As with the toolkit's line edit, whatever a key leaves selected is the primary selection,
+    // so a selection made with Shift and the arrows, Ctrl+A or a mouse selection extended by
+    // keys is what a middle click pastes.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->isAccepted() && buffer_.hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(buffer_.selectedText(), QClipboard::Selection);
+}
+
+void Edit::handleKey(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         // Only Tab with Ctrl or Alt gets here; plain Tab has moved the focus already.
@@ -291,11 +301,14 @@ bool Edit::editingKey(QKeyEvent* event) {
     } else if (is(QKeySequence::DeleteEndOfWord)) {
         if (!buffer_.hasSelection()) buffer_.moveCursor(nextPosition(cursor, true), true);
         deleteSelection();
-    } else if (is(QKeySequence::DeleteStartOfWord)) {
+    } else if (is(QKeySequence::DeleteStartOfWord) ||
+               (event->key() == Qt::Key_Backspace &&
+                (event->modifiers() & Qt::ControlModifier) != 0)) {
+        // As in the toolkit's line edit, Backspace with Ctrl deletes the word before the caret
+        // whatever else is held, and without Ctrl it is Backspace.
         if (!buffer_.hasSelection()) buffer_.moveCursor(previousPosition(cursor, true), true);
         deleteSelection();
-    } else if (event->key() == Qt::Key_Backspace &&
-               (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
+    } else if (event->key() == Qt::Key_Backspace) {
         backspace();
     } else if (isTypable(event)) {
         insertTyped(event->text());

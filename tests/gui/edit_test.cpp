@@ -467,6 +467,27 @@ std::vector<Row> differentialRows() {
          13,
          {ctrl(Key_Backspace), ctrl(Key_Backspace), ctrl(Key_Z)}},
         {"ctrl k", kNumbers, 5, {ctrl(Key_K), key(Key_Home), ctrl(Key_V)}},
+        // The rest of the toolkit's key table: Ctrl with Backspace deletes the word before
+        // the caret whatever else is held; Backspace with Alt, Meta or Shift alone is
+        // Backspace; Ctrl+Shift+Delete and Alt+Delete do nothing.
+        {"ctrl shift backspace",
+         kWords,
+         13,
+         {ctrlShift(Key_Backspace), ctrlShift(Key_Backspace), ctrl(Key_Z)}},
+        {"ctrl shift backspace from inside a word", kWords, 6, {ctrlShift(Key_Backspace)}},
+        {"ctrl alt backspace",
+         kWords,
+         13,
+         {key(Key_Backspace, Qt::ControlModifier | Qt::AltModifier)}},
+        {"alt, meta and shift backspace",
+         kWords,
+         13,
+         {key(Key_Backspace, Qt::AltModifier), key(Key_Backspace, Qt::MetaModifier),
+          shift(Key_Backspace), ctrl(Key_Z)}},
+        {"ctrl shift delete and alt delete",
+         kWords,
+         4,
+         {ctrlShift(Key_Delete), key(Key_Delete, Qt::AltModifier)}},
         // Words longer than what the field looks at around the caret.
         {"ctrl right and left over a long word",
          kLongWord,
@@ -766,8 +787,9 @@ void EditTest::whereOursDiffersOnPurpose() {
     //  - Up and Down move as Left and Right do (the toolkit's line edit ignores them);
     //  - with a selection, Left goes to its start and Right to its end (the toolkit's line
     //    edit steps from the caret), as text editors and browsers do;
-    //  - Ctrl+Backspace and Ctrl+Delete with a selection delete the selection alone (the
-    //    toolkit's line edit also deletes up to the next word stop beyond the caret);
+    //  - Ctrl+Backspace (with Shift or Alt too) and Ctrl+Delete with a selection delete the
+    //    selection alone (the toolkit's line edit also deletes up to the next word stop beyond
+    //    the caret);
     //  - redo leaves the caret after what it put back and nothing selected (the toolkit's line
     //    edit may leave it before it, past the end of the text, or with an older selection);
     //  - the selection is painted only while the field has the focus (the toolkit's line edit
@@ -817,6 +839,11 @@ void EditTest::whereOursDiffersOnPurpose() {
          kNumbers,
          5,
          {shift(Key_Left), shift(Key_Left), ctrl(Key_Backspace)},
+         at("12 5,6 abc", 3)},
+        {"Ctrl+Shift+Backspace with a selection",
+         kNumbers,
+         5,
+         {shift(Key_Left), shift(Key_Left), ctrlShift(Key_Backspace)},
          at("12 5,6 abc", 3)},
         {"Ctrl+Delete with a selection",
          kNumbers,

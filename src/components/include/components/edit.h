@@ -89,6 +89,7 @@ protected:
 private:
     friend class EditAccessible;
 
+    void handleKey(QKeyEvent* event);
     char32_t filtered(char32_t key);
     void typeCharacter(char32_t character);
     bool editingKey(QKeyEvent* event);
