@@ -698,7 +698,16 @@ QRect Edit::lineRect() const {
 
 void Edit::layOut(qsizetype start, qsizetype end) {
     layout_.clearLayout();
-    layout_.setText(buffer_.text().mid(start, end - start));
+    QString shown = buffer_.text().mid(start, end - start);
+    // As the toolkit's line edit shows them, and not as boxes or breaks: control characters
+    // but the tab, line and paragraph separators and the object replacement are blanks.
+    for (QChar& c : shown) {
+        const char16_t unit = c.unicode();
+        if ((unit < 0x20 && unit != u'\t') || unit == QChar::LineSeparator ||
+            unit == QChar::ParagraphSeparator || unit == QChar::ObjectReplacementCharacter)
+            c = u' ';
+    }
+    layout_.setText(shown);
     layout_.setFont(font());
     QTextOption option;
     option.setTextDirection(layoutDirection());

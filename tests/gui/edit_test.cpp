@@ -25,6 +25,7 @@ private slots:
     void init();
     void sameAsTheToolkitsLineEdit();
     void whereOursDiffersOnPurpose();
+    void breaksAndControlsDrawnAsBlanks();
     void longTextKeepsTheCaretInView();
     void bufferHistory();
     void bufferClampsRanges();
@@ -780,6 +781,44 @@ void EditTest::sameAsTheToolkitsLineEdit() {
     }
     QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("rows differing from the line edit: ") +
                                             failures.join(QStringLiteral(", "))));
+}
+
+void EditTest::breaksAndControlsDrawnAsBlanks() {
+    // The toolkit's line edit shows a line feed, a line or paragraph separator, any other
+    // control character but the tab, and an object replacement as a blank: the caret moves on
+    // over each as over a blank, in both fields, and ours looks as with a blank.
+    const QString withBlank = QStringLiteral("12 34");
+    Window window;
+    Field lineEdit = fieldOf(window.lineEdit);
+    Field edit = fieldOf(window.edit);
+    const auto caretsOver = [](Field& field, auto* widget, const QString& text) {
+        field.reset(text, 0);
+        measure(field, widget);
+        return field.caretX;
+    };
+    const auto picture = [&](const QString& text) {
+        window.edit->setText(text);
+        window.edit->setCursorPosition(0);
+        return window.edit->grab().toImage();
+    };
+    window.lineEdit->setFocus();
+    const std::vector<int> lineEditBlank = caretsOver(lineEdit, window.lineEdit, withBlank);
+    const std::vector<int> editBlank = caretsOver(edit, window.edit, withBlank);
+    const QImage blankPicture = picture(withBlank);
+    QStringList failures;
+    for (const char16_t unit :
+         {u'\n', u'\r', u'\u0001', u'\u001f', u'\u2028', u'\u2029', u'\ufffc'}) {
+        const QString text = QStringLiteral("12") + QChar(unit) + QStringLiteral("34");
+        const QString name = QStringLiteral("U+%1").arg(static_cast<int>(unit), 4, 16, QChar(u'0'));
+        if (caretsOver(lineEdit, window.lineEdit, text) != lineEditBlank)
+            failures << name + QStringLiteral(": the line edit does not show it as a blank");
+        if (caretsOver(edit, window.edit, text) != editBlank)
+            failures << name + QStringLiteral(": the caret does not move over it as over a blank");
+        if (picture(text) != blankPicture)
+            failures << name + QStringLiteral(": not drawn as a blank");
+        if (window.edit->text() != text) failures << name + QStringLiteral(": the text changed");
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
 }
 
 void EditTest::whereOursDiffersOnPurpose() {
