@@ -164,13 +164,39 @@ void Edit::selectAll() {
 }
 
 void Edit::moveCursor(qsizetype position, bool extend) {
+    endComposition();
     buffer_.moveCursor(position, extend);
     changed(false);
 }
 
 void Edit::setSelection(qsizetype anchor, qsizetype cursor) {
+    endComposition();
     buffer_.setSelection(anchor, cursor);
     changed(false);
+}
+
+void Edit::endComposition() {
+    if (preedit_.isEmpty()) return;
+    // As the toolkit's line edit does: the input method is asked to commit what it composes,
+    // and whatever it leaves open is dropped, so that nothing composed travels with the caret.
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty()) return;
+    preedit_.clear();
+    preeditFormats_.clear();
+    preeditHidesCursor_ = false;
+    changed(false);
+}
+
+bool Edit::clickedInComposition(QMouseEvent* event) {
+    if (preedit_.isEmpty()) return false;
+    const int shown =
+        layout_.lineAt(0).xToCursor(event->position().toPoint().x() - lineRect().x() + hscroll_);
+    const qsizetype within = viewStart_ + shown - buffer_.cursor();
+    if (within < 0 || within > preedit_.size()) return false;
+    // The input method places its own cursor in what it composes.
+    if (event->type() == QEvent::MouseButtonRelease)
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, static_cast<int>(within));
+    return true;
 }
 
 char32_t Edit::filtered(char32_t key) {
@@ -436,8 +462,13 @@ void Edit::inputMethodEvent(QInputMethodEvent* event) {
         if (decided < 0x20 || decided == 0x7f) continue;
         committing_.insert(QString::fromUcs4(&decided, 1), EditBuffer::Step::Typing);
     }
-    if (committing_.size() > 0 || replaceEnd > replaceStart)
+    if (replaceEnd == replaceStart && replaceStart == buffer_.cursor()) {
+        // At the caret the commit joins the characters typed before and after it in one undo
+        // step, as typing does.
+        if (committing_.size() > 0) buffer_.insert(committing_.text(), EditBuffer::Step::Typing);
+    } else {
         buffer_.replace(replaceStart, replaceEnd, committing_.text());
+    }
     committing_.setText(QString());
 
     preedit_ = event->preeditString();
@@ -533,6 +564,8 @@ void Edit::focusOutEvent(QFocusEvent* event) {
 }
 
 void Edit::mousePressEvent(QMouseEvent* event) {
+    if (clickedInComposition(event)) return;
+    endComposition();
     if (event->button() == Qt::RightButton) return;
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton && tripleClickTimer_.isActive() &&
@@ -547,11 +580,13 @@ void Edit::mousePressEvent(QMouseEvent* event) {
 }
 
 void Edit::mouseMoveEvent(QMouseEvent* event) {
+    if (clickedInComposition(event)) return;
     if (!selectingWithMouse_ || !(event->buttons() & Qt::LeftButton)) return;
     moveCursor(positionAt(event->position().toPoint().x()), true);
 }
 
 void Edit::mouseReleaseEvent(QMouseEvent* event) {
+    if (clickedInComposition(event)) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::LeftButton) {
         selectingWithMouse_ = false;
@@ -565,6 +600,7 @@ void Edit::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Edit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (clickedInComposition(event)) return;
     if (event->button() != Qt::LeftButton) return;
     const auto [start, end] = wordAt(positionAt(event->position().toPoint().x()));
     setSelection(start, end);

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
@@ -64,10 +65,13 @@ struct State {
     QString selected;
     bool hasSelection = false;
     QString menu;
+    // The caret is drawn away from its place in the text: inside a composition.
+    bool composing = false;
 
     bool operator==(const State&) const = default;
     QString describe() const {
         QString s = QStringLiteral("%1 caret %2").arg(shown(text)).arg(cursor);
+        if (composing) s += QStringLiteral(" composing");
         if (hasSelection) s += QStringLiteral(" selected %1").arg(shown(selected));
         if (!menu.isEmpty()) s += QStringLiteral(" menu [%1]").arg(menu);
         return s;
@@ -84,7 +88,9 @@ enum class Kind {
     Drag,
     DoubleClickDrag,
     Clipboard,
-    Menu
+    Menu,
+    Commit,
+    Compose
 };
 
 // One user action; mouse positions are caret positions, found in each field's own geometry.
@@ -121,6 +127,10 @@ struct Action {
                 return QStringLiteral("clipboard %1").arg(shown(text));
             case Kind::Menu:
                 return QStringLiteral("menu %1").arg(text);
+            case Kind::Commit:
+                return QStringLiteral("commit %1").arg(shown(text));
+            case Kind::Compose:
+                return QStringLiteral("compose %1").arg(shown(text));
         }
         return QString();
     }
@@ -146,6 +156,14 @@ Action mouse(Kind kind, int at, int to = 0) {
 }
 Action clipboard(const QString& text) {
     return {Kind::Clipboard, Qt::Key_unknown, {}, text, 0, 0};
+}
+// An input method's commit of text, ending any composition.
+Action commit(const QString& text) {
+    return {Kind::Commit, Qt::Key_unknown, {}, text, 0, 0};
+}
+// An input method's composition of text, shown at the caret and not yet committed.
+Action compose(const QString& text) {
+    return {Kind::Compose, Qt::Key_unknown, {}, text, 0, 0};
 }
 // Opens the context menu with a right click and chooses the item (when it is disabled the
 // menu is closed with Escape).
@@ -332,6 +350,13 @@ QString perform(const Field& field, const Action& action) {
         case Kind::Clipboard:
             QGuiApplication::clipboard()->setText(action.text);
             break;
+        case Kind::Commit:
+        case Kind::Compose: {
+            QInputMethodEvent event(action.kind == Kind::Compose ? action.text : QString(), {});
+            if (action.kind == Kind::Commit) event.setCommitString(action.text);
+            QApplication::sendEvent(widget, &event);
+            break;
+        }
         case Kind::Menu: {
             QMenu* opened = openMenu(widget);
             if (opened == nullptr) return QStringLiteral("no menu");
@@ -467,6 +492,26 @@ std::vector<Row> differentialRows() {
          kWords,
          13,
          {ctrl(Key_Backspace), ctrl(Key_Backspace), ctrl(Key_Z)}},
+        // Input methods: a commit is one undo step.
+        {"a commit undone", "12", 2, {commit("abc"), ctrl(Key_Z), ctrl(Key_Y)}},
+        {"typing then a commit undone",
+         "",
+         0,
+         {type("12"), commit("abc"), ctrl(Key_Z), ctrl(Key_Z)}},
+        {"a commit then typing undone", "", 0, {commit("ab"), type("c"), ctrl(Key_Z), ctrl(Key_Z)}},
+        {"a commit over a selection undone",
+         "12345",
+         1,
+         {shift(Key_Right), shift(Key_Right), commit("x"), ctrl(Key_Z)}},
+        {"two commits undone", "", 0, {commit("ab"), commit("cd"), ctrl(Key_Z), ctrl(Key_Z)}},
+        // A composition ends before the caret moves, by a key or a click outside it (no input
+        // method commits it here, so it is dropped); a click inside it is the input method's.
+        {"a caret move during a composition", "12", 1, {compose("ab"), key(Key_Right)}},
+        {"shift home during a composition", "12", 1, {compose("ab"), shift(Key_Home)}},
+        {"a click past a composition", "1234", 1, {compose("ab"), mouse(Kind::Click, 4)}},
+        {"a click into a composition", "1234", 1, {compose("ab"), mouse(Kind::Click, 2)}},
+        {"select all during a composition", "1234", 1, {compose("ab"), ctrl(Key_A)}},
+        {"a composition committed", "12", 1, {compose("ab"), commit("xy"), key(Key_Left)}},
         {"ctrl k", kNumbers, 5, {ctrl(Key_K), key(Key_Home), ctrl(Key_V)}},
         // The rest of the toolkit's key table: Ctrl with Backspace deletes the word before
         // the caret whatever else is held; Backspace with Alt, Meta or Shift alone is
@@ -757,10 +802,14 @@ void EditTest::sameAsTheToolkitsLineEdit() {
                 measure(field, window.edit);
             }
             field.reset(row.text, row.cursor);
+            const bool composes =
+                std::any_of(row.actions.begin(), row.actions.end(),
+                            [](const Action& action) { return action.kind == Kind::Compose; });
             for (const Action& action : row.actions) {
                 const QString menuShown = perform(field, action);
                 State state = field.state();
                 state.menu = menuShown;
+                if (composes) state.composing = caretXOf(field.widget) != field.x(state.cursor);
                 states[f].push_back(state);
             }
         }

@@ -106,6 +106,12 @@ private:
     void replaceRange(qsizetype start, qsizetype end, const QString& text);
     void setSelection(qsizetype anchor, qsizetype cursor);
     void moveCursor(qsizetype position, bool extend);
+    // Ends a composition before the caret moves: committed if the input method will, dropped
+    // otherwise.
+    void endComposition();
+    // Whether a mouse event falls in the text being composed; such an event belongs to the
+    // input method, and a release there is handed to it.
+    bool clickedInComposition(QMouseEvent* event);
     QMenu* createContextMenu();
 
     // Caret movement within the text, found in a stretch around the caret.
