@@ -896,20 +896,24 @@ void Edit::restartBlinking() {
 }
 
 void Edit::changed(bool textChanged) {
-    const bool selectionChanged =
-        buffer_.cursor() != lastCursor_ || buffer_.anchor() != lastAnchor_;
+    const Range selection = buffer_.hasSelection()
+                                ? Range{buffer_.selectionStart(), buffer_.selectionEnd()}
+                                : Range{-1, -1};
+    const bool selectionChanged = selection != lastSelection_;
+    const bool cursorMoved = buffer_.cursor() != lastCursor_;
+    lastSelection_ = selection;
     lastCursor_ = buffer_.cursor();
-    lastAnchor_ = buffer_.anchor();
     updateView();
     restartBlinking();
     update();
     if (hasFocus()) {
         QGuiApplication::inputMethod()->update(textChanged ? Qt::ImQueryAll : Qt::ImQueryInput);
     }
-    notifyAccessibility(buffer_.takeChange(), selectionChanged);
+    notifyAccessibility(buffer_.takeChange(), selectionChanged, cursorMoved);
 }
 
-void Edit::notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged) {
+void Edit::notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged,
+                               bool cursorMoved) {
     if (!QAccessible::isActive()) return;
     if (!change.removedText.isEmpty()) {
         QAccessibleTextRemoveEvent removed(this, static_cast<int>(change.position),
@@ -922,13 +926,15 @@ void Edit::notifyAccessibility(const EditBuffer::Change& change, bool selectionC
             buffer_.text().mid(change.position, std::min(change.inserted, kAnnouncedLength)));
         QAccessible::updateAccessibility(&inserted);
     }
-    if (!selectionChanged) return;
-    if (buffer_.hasSelection()) {
-        QAccessibleTextSelectionEvent selection(this, static_cast<int>(buffer_.selectionStart()),
-                                                static_cast<int>(buffer_.selectionEnd()));
+    // As the toolkit's line edit tells it: a selection that changes, also by going away under
+    // a caret move or a typed character, and a caret that moves, each by its own event.
+    if (selectionChanged) {
+        QAccessibleTextSelectionEvent selection(this, static_cast<int>(lastSelection_.first),
+                                                static_cast<int>(lastSelection_.second));
         selection.setCursorPosition(static_cast<int>(buffer_.cursor()));
         QAccessible::updateAccessibility(&selection);
-    } else {
+    }
+    if (cursorMoved) {
         QAccessibleTextCursorEvent moved(this, static_cast<int>(buffer_.cursor()));
         QAccessible::updateAccessibility(&moved);
     }

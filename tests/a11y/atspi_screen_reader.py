@@ -49,6 +49,8 @@ class Reader:
         self.context = GLib.MainContext.default()
         self.name_changes = []
         self.insertions = []
+        self.selection_changes = []
+        self.caret_moves = []
         self.app = None
         # Before the program starts: Qt asks the registry once, as it starts, which events
         # have listeners, and only then follows new registrations; a listener registered
@@ -57,6 +59,11 @@ class Reader:
                                                     "object:property-change:accessible-name")
         self.pyatspi.Registry.registerEventListener(self._on_insertion,
                                                     "object:text-changed:insert")
+        self.pyatspi.Registry.registerEventListener(
+            lambda event: self.selection_changes.append(self.tree.role_name(event.source)),
+            "object:text-selection-changed")
+        self.pyatspi.Registry.registerEventListener(
+            lambda event: self.caret_moves.append(event.detail1), "object:text-caret-moved")
 
     def attach(self, pid):
         """Finds the program `pid` on the bus."""
@@ -231,6 +238,30 @@ def lookup_road(reader, session, edits):
     reader.wait(lambda: reader.tree.read(lambda: edit.queryText().getText(0, -1)) ==
                 "abc def. Ghi5", "the key typed after the lookups in Edit1")
     print("ok: every lookup answered, the field took a key afterwards")
+
+    # A selection that goes away under a caret move or a typed character is announced as a
+    # selection change, besides the caret's move.
+    def announced(what, command, caret):
+        reader.pump()
+        reader.selection_changes.clear()
+        reader.caret_moves.clear()
+        session.run(["xdotool", *command])
+        try:
+            reader.wait(lambda: "text" in reader.selection_changes and
+                        (caret is None or caret in reader.caret_moves),
+                        f"{what}: the selection change and the caret's move to {caret}")
+        except SessionError as error:
+            raise Failure(f"{error}; selection changes from {reader.selection_changes}, caret "
+                          f"moves to {reader.caret_moves}") from None
+        moved = "" if caret is None else f" and the caret's move to {caret}"
+        print(f"ok: {what}: a selection change{moved} announced")
+
+    announced("Ctrl+A, the caret already at the end", ["key", "ctrl+a"], None)
+    announced("End with all selected, the caret at the end", ["key", "End"], None)
+    announced("Shift+Home", ["key", "shift+Home"], 0)
+    announced("Right with a selection", ["key", "Right"], 13)
+    announced("Shift+Home again", ["key", "shift+Home"], 0)
+    announced("a character typed over the selection", ["type", "7"], 1)
 
 
 def notice_road(reader, edits, button):

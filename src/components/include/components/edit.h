@@ -129,7 +129,8 @@ private:
     qsizetype positionAt(int x) const;
     QRect cursorRect() const;
     void restartBlinking();
-    void notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged);
+    void notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged,
+                             bool cursorMoved);
 
     int tag_ = 0;
     KeyPressHandler onKeyPress_;
@@ -156,8 +157,10 @@ private:
     QPoint tripleClickPoint_;
     qsizetype selectionPivotStart_ = 0;
     qsizetype selectionPivotEnd_ = 0;
+    // The caret and the selection (-1, -1 for none) as assistive technology was last told.
+    using Range = std::pair<qsizetype, qsizetype>;
     qsizetype lastCursor_ = 0;
-    qsizetype lastAnchor_ = 0;
+    Range lastSelection_{-1, -1};
 };
 
 }  // namespace components
