@@ -272,6 +272,9 @@ void Edit::typeCharacter(char32_t character) {
 bool Edit::editingKey(QKeyEvent* event) {
     const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
     const qsizetype cursor = buffer_.cursor();
+    // In a right-to-left paragraph the arrows move the caret the way they point on screen: Right
+    // towards the start of the text.
+    const bool leftToRight = textDirection() == Qt::LeftToRight;
     if (is(QKeySequence::Undo)) {
         undo();
     } else if (is(QKeySequence::Redo)) {
@@ -302,26 +305,25 @@ bool Edit::editingKey(QKeyEvent* event) {
     } else if (is(QKeySequence::SelectEndOfLine) || is(QKeySequence::SelectEndOfBlock) ||
                is(QKeySequence::SelectEndOfDocument)) {
         moveCursor(buffer_.size(), true);
-    } else if (is(QKeySequence::MoveToNextChar)) {
+    } else if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::MoveToPreviousChar)) {
         // With a selection, Right goes to its end and Left to its start.
-        moveCursor(buffer_.hasSelection() ? buffer_.selectionEnd() : nextPosition(cursor, false),
-                   false);
-    } else if (is(QKeySequence::MoveToPreviousChar)) {
-        moveCursor(
-            buffer_.hasSelection() ? buffer_.selectionStart() : previousPosition(cursor, false),
-            false);
-    } else if (is(QKeySequence::SelectNextChar)) {
-        moveCursor(nextPosition(cursor, false), true);
-    } else if (is(QKeySequence::SelectPreviousChar)) {
-        moveCursor(previousPosition(cursor, false), true);
-    } else if (is(QKeySequence::MoveToNextWord)) {
-        moveCursor(nextPosition(cursor, true), false);
-    } else if (is(QKeySequence::MoveToPreviousWord)) {
-        moveCursor(previousPosition(cursor, true), false);
-    } else if (is(QKeySequence::SelectNextWord)) {
-        moveCursor(nextPosition(cursor, true), true);
-    } else if (is(QKeySequence::SelectPreviousWord)) {
-        moveCursor(previousPosition(cursor, true), true);
+        const bool forward = is(QKeySequence::MoveToNextChar) == leftToRight;
+        if (buffer_.hasSelection()) {
+            moveCursor(forward ? buffer_.selectionEnd() : buffer_.selectionStart(), false);
+        } else {
+            moveCursor(forward ? nextPosition(cursor, false) : previousPosition(cursor, false),
+                       false);
+        }
+    } else if (is(QKeySequence::SelectNextChar) || is(QKeySequence::SelectPreviousChar)) {
+        const bool forward = is(QKeySequence::SelectNextChar) == leftToRight;
+        moveCursor(forward ? nextPosition(cursor, false) : previousPosition(cursor, false), true);
+    } else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::MoveToPreviousWord) ||
+               is(QKeySequence::SelectNextWord) || is(QKeySequence::SelectPreviousWord)) {
+        const bool forward =
+            (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord)) == leftToRight;
+        const bool extend =
+            is(QKeySequence::SelectNextWord) || is(QKeySequence::SelectPreviousWord);
+        moveCursor(forward ? nextPosition(cursor, true) : previousPosition(cursor, true), extend);
     } else if (is(QKeySequence::Delete)) {
         deleteForward();
     } else if (is(QKeySequence::DeleteEndOfWord)) {
@@ -746,7 +748,9 @@ void Edit::layOut(qsizetype start, qsizetype end) {
     layout_.setText(shown);
     layout_.setFont(font());
     QTextOption option;
-    option.setTextDirection(layoutDirection());
+    option.setTextDirection(textDirection());
+    // Placed from the left edge; the alignment is the scroll's (see updateView).
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout_.setTextOption(option);
     const qsizetype cursor = buffer_.cursor();
@@ -765,6 +769,15 @@ void Edit::layOut(qsizetype start, qsizetype end) {
     const QTextLine line = layout_.createLine();
     layout_.endLayout();
     ascent_ = qRound(line.ascent());
+}
+
+Qt::LayoutDirection Edit::textDirection() const {
+    const QString& text = buffer_.text();
+    if (text.isEmpty()) return QGuiApplication::inputMethod()->inputDirection();
+    // The paragraph's direction is its first strong character's, looked for in a bounded
+    // stretch at its start.
+    const QStringView start = QStringView(text).left(2 * kLookAround);
+    return start.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 qreal Edit::xOf(qsizetype position) const {
@@ -810,7 +823,9 @@ void Edit::updateView() {
         const int caret = qRound(xOf(cursor));
         const int widthUsed = qRound(layout_.lineAt(0).naturalTextWidth()) + 1;
         if (viewStart_ == 0 && reachesEnd && widthUsed <= width) {
-            hscroll_ = 0;
+            // A text that fits starts at the leading edge: the right one for right to left.
+            hscroll_ = textDirection() == Qt::RightToLeft ? widthUsed - width : 0;
+            break;
         } else if (caret - hscroll_ >= width) {
             hscroll_ = caret - width + 1;
         } else if (caret - hscroll_ < 0) {

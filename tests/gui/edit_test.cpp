@@ -27,6 +27,7 @@ private slots:
     void sameAsTheToolkitsLineEdit();
     void whereOursDiffersOnPurpose();
     void breaksAndControlsDrawnAsBlanks();
+    void paragraphsStartAtTheirLeadingEdge();
     void longTextKeepsTheCaretInView();
     void bufferHistory();
     void bufferClampsRanges();
@@ -389,6 +390,8 @@ const QString kNumbers = QStringLiteral("12 345,6 abc");
 const QString kCar = QStringLiteral("a\U0001F697b");  // a, a surrogate pair, b
 const QString kAccent = QStringLiteral("ne\u0301e");  // e with a combining acute
 const QString kWords = QStringLiteral("one two three");
+const QString kHebrew = QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
+const QString kMixed = QStringLiteral("12 \u05d0\u05d1 cd");
 // Runs longer than the stretch of text the field looks at around the caret.
 const QString kLongWord = QStringLiteral("ab ") + QString(3000, u'x') + QStringLiteral(" cd");
 const QString kLongPunctuation = QStringLiteral("ab ") + QString(3000, u'.') + QStringLiteral("cd");
@@ -492,6 +495,25 @@ std::vector<Row> differentialRows() {
          kWords,
          13,
          {ctrl(Key_Backspace), ctrl(Key_Backspace), ctrl(Key_Z)}},
+        // A right-to-left paragraph: the arrows move the caret the way they point on screen.
+        {"right to left: arrows",
+         kHebrew,
+         2,
+         {key(Key_Right), key(Key_Right), key(Key_Left), key(Key_Left), key(Key_Left)}},
+        {"right to left: shift arrows",
+         kHebrew,
+         4,
+         {shift(Key_Right), shift(Key_Right), key(Key_End), shift(Key_Left), shift(Key_Left)}},
+        {"right to left: ctrl arrows",
+         kHebrew,
+         0,
+         {ctrl(Key_Left), ctrl(Key_Left), ctrl(Key_Right), ctrlShift(Key_Right)}},
+        {"right to left: at either end", kHebrew, 0, {key(Key_Right), key(Key_End), key(Key_Left)}},
+        {"right to left first, then digits and latin",
+         kMixed,
+         0,
+         {key(Key_Left), key(Key_Left), key(Key_Left), key(Key_Right), key(Key_End),
+          key(Key_Right)}},
         // Input methods: a commit is one undo step.
         {"a commit undone", "12", 2, {commit("abc"), ctrl(Key_Z), ctrl(Key_Y)}},
         {"typing then a commit undone",
@@ -867,6 +889,52 @@ void EditTest::breaksAndControlsDrawnAsBlanks() {
             failures << name + QStringLiteral(": not drawn as a blank");
         if (window.edit->text() != text) failures << name + QStringLiteral(": the text changed");
     }
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
+}
+
+void EditTest::paragraphsStartAtTheirLeadingEdge() {
+    // A paragraph that fits starts where its direction leads: a right-to-left one at the
+    // right edge, whatever the application's direction, as in the toolkit's line edit.
+    const auto side = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        int left = image.width();
+        int right = -1;
+        for (int y = image.height() / 3; y < 2 * image.height() / 3; ++y) {
+            for (int x = 4; x < image.width() - 4; ++x) {
+                if (qGray(image.pixel(x, y)) >= 100) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (right < 0) return QStringLiteral("nothing drawn");
+        return left > image.width() / 2    ? QStringLiteral("at the right")
+               : right < image.width() / 2 ? QStringLiteral("at the left")
+                                           : QStringLiteral("across");
+    };
+    QStringList failures;
+    for (const Qt::LayoutDirection application : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(application);
+        for (const QString& text : {kHebrew, QStringLiteral("abc 12"), kMixed}) {
+            Window window;
+            window.lineEdit->setText(text);
+            window.edit->setText(text);
+            window.edit->setCursorPosition(0);
+            window.lineEdit->setCursorPosition(0);
+            const QString expected = side(window.lineEdit);
+            const QString got = side(window.edit);
+            if (got != expected) {
+                failures << QStringLiteral(
+                                "%1 in a %2 application: the line edit draws it %3, "
+                                "ours %4")
+                                .arg(shown(text),
+                                     application == Qt::LeftToRight
+                                         ? QStringLiteral("left-to-right")
+                                         : QStringLiteral("right-to-left"),
+                                     expected, got);
+            }
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
 }
 

@@ -125,6 +125,7 @@ private:
     void changed(bool textChanged);
     void updateView();
     void layOut(qsizetype start, qsizetype end);
+    Qt::LayoutDirection textDirection() const;
     qreal xOf(qsizetype position) const;
     qsizetype positionAt(int x) const;
     QRect cursorRect() const;
