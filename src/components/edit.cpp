@@ -30,8 +30,25 @@ namespace components {
 
 namespace {
 
-// The gap between the frame's contents and the text, as the toolkit's line edit keeps it.
-constexpr int horizontalMargin = 2;
+// Numbers of the toolkit's own line edit (QLineEdit, QWidgetLineControl), kept so that the
+// field measures and draws as it does:
+// the gap between the frame's contents and the text on either side;
+constexpr int kHorizontalMargin = 2;
+// the size hint: as wide as this many "x", as high as the font but at least kMinimumTextHeight,
+// plus kVerticalAddition;
+constexpr int kWidthInXs = 17;
+constexpr int kMinimumTextHeight = 14;
+constexpr int kVerticalAddition = 2;
+// the rectangle repainted for the caret reaches this far to its left and this much wider than
+// the caret itself, for the pixels antialiasing and italics put beside it.
+constexpr int kCursorRectLeft = 5;
+constexpr int kCursorRectExtra = 9;
+
+// What is laid out around the caret: enough characters to fill the field were each a single
+// pixel wide, and at least kMinimumSpan besides.
+constexpr int kMinimumSpan = 64;
+// How many times updateView may move the stretch it lays out before it settles.
+constexpr int kViewRounds = 4;
 
 // The most of an inserted or removed text a screen reader is sent: as much as it reads out,
 // not the megabytes of a long paste.
@@ -709,8 +726,8 @@ void Edit::resizeEvent(QResizeEvent* event) {
 QSize Edit::sizeHint() const {
     ensurePolished();
     const QFontMetrics fm(font());
-    const int h = std::max(fm.height(), 14) + 2;
-    const int w = fm.horizontalAdvance(u'x') * 17 + 2 * horizontalMargin;
+    const int h = std::max(fm.height(), kMinimumTextHeight) + kVerticalAddition;
+    const int w = fm.horizontalAdvance(u'x') * kWidthInXs + 2 * kHorizontalMargin;
     QStyleOptionFrame option;
     initStyleOption(&option);
     return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
@@ -730,8 +747,8 @@ QRect Edit::lineRect() const {
     initStyleOption(&panel);
     const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
     const int height = fontMetrics().height();
-    return QRect(r.x() + horizontalMargin, r.y() + (r.height() - height + 1) / 2,
-                 r.width() - 2 * horizontalMargin, height);
+    return QRect(r.x() + kHorizontalMargin, r.y() + (r.height() - height + 1) / 2,
+                 r.width() - 2 * kHorizontalMargin, height);
 }
 
 void Edit::layOut(qsizetype start, qsizetype end) {
@@ -806,8 +823,7 @@ void Edit::updateView() {
     const qsizetype size = text.size();
     const qsizetype cursor = buffer_.cursor();
     const int width = lineRect().width();
-    // Enough characters to fill the field even if each were a single pixel wide.
-    const qsizetype span = std::max(width, 64) + 64;
+    const qsizetype span = std::max(width, kMinimumSpan) + kMinimumSpan;
     if (cursor < viewStart_) {
         viewStart_ = cursor;
         hscroll_ = 0;
@@ -833,7 +849,7 @@ void Edit::updateView() {
         } else if (reachesEnd && widthUsed - hscroll_ < width) {
             hscroll_ = widthUsed - width + 1;
         }
-        if (hscroll_ < 0 && viewStart_ > 0 && round < 4) {
+        if (hscroll_ < 0 && viewStart_ > 0 && round < kViewRounds) {
             // The text ends inside the field: bring in what comes before the stretch.
             const qsizetype start = unsplit(text, std::max<qsizetype>(0, viewStart_ - span));
             layOut(start, end);
@@ -842,7 +858,7 @@ void Edit::updateView() {
             continue;
         }
         hscroll_ = std::max(hscroll_, 0);
-        if (hscroll_ > width && round < 4) {
+        if (hscroll_ > width && round < kViewRounds) {
             // Most of the stretch lies to the left of the field: start it nearer.
             const int skipped =
                 layout_.lineAt(0).xToCursor(hscroll_ - width / 2, QTextLine::CursorOnCharacter);
@@ -861,7 +877,8 @@ QRect Edit::cursorRect() const {
     const int x = line.x() + qRound(xOf(buffer_.cursor())) - hscroll_;
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     const int top = line.y() - (ascent_ - fontMetrics().ascent());
-    return QRect(x - 5, top, width + 9, qRound(layout_.lineAt(0).height()) + 1);
+    return QRect(x - kCursorRectLeft, top, width + kCursorRectExtra,
+                 qRound(layout_.lineAt(0).height()) + 1);
 }
 
 void Edit::paintEvent(QPaintEvent*) {

@@ -123,6 +123,21 @@ private:
     void initStyleOption(QStyleOptionFrame* option) const;
     QRect lineRect() const;
     void changed(bool textChanged);
+    // Chooses what is laid out and how far it is scrolled, after any change of the text, the
+    // caret, the composition, the font or the size. Let span be the field's width in pixels
+    // (at least kMinimumSpan) plus kMinimumSpan: enough characters to fill the field were each
+    // a single pixel wide. Afterwards:
+    //  - layout_ holds text()[viewStart_, end), the caret inside it, with end at most span
+    //    past the caret; viewStart_ is at most span before the caret, or a few times span
+    //    where what precedes is needed to fill the field. Nothing else of the text is laid out,
+    //    so the cost of a change does not grow with the text;
+    //  - the caret is on screen: 0 <= xOf(cursor) - hscroll_ < width;
+    //  - no blank is shown where there is text to show: a text that fits starts at its leading
+    //    edge (hscroll_ 0, or negative for a right-to-left one, the only case below 0), and a
+    //    text that ends inside the field ends at its right edge;
+    //  - hscroll_ stays within about the field's width, so that little of the layout is out of
+    //    sight on the left.
+    // Each round moves viewStart_ by at most span, and there are at most kViewRounds + 1.
     void updateView();
     void layOut(qsizetype start, qsizetype end);
     Qt::LayoutDirection textDirection() const;
@@ -156,8 +171,6 @@ private:
     bool selectingWithMouse_ = false;
     QBasicTimer tripleClickTimer_;
     QPoint tripleClickPoint_;
-    qsizetype selectionPivotStart_ = 0;
-    qsizetype selectionPivotEnd_ = 0;
     // The caret and the selection (-1, -1 for none) as assistive technology was last told.
     using Range = std::pair<qsizetype, qsizetype>;
     qsizetype lastCursor_ = 0;
