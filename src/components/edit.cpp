@@ -872,6 +872,19 @@ void Edit::updateView() {
     }
 }
 
+QRect Edit::characterRect(int position) const {
+    const QRect line = lineRect();
+    const int x = qRound(xOf(position));
+    const int next = qRound(xOf(position + 1));
+    return QRect(line.x() + std::min(x, next) - hscroll_, line.y(), std::max(std::abs(next - x), 1),
+                 line.height());
+}
+
+int Edit::cursorPositionAt(const QPoint& point) const {
+    if (!rect().contains(point)) return -1;
+    return static_cast<int>(positionAt(point.x()));
+}
+
 QRect Edit::cursorRect() const {
     const QRect line = lineRect();
     const int x = line.x() + qRound(xOf(buffer_.cursor())) - hscroll_;

@@ -155,9 +155,9 @@ QAccessible::State EditAccessible::state() const {
 
 void EditAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
     *startOffset = *endOffset = 0;
-    if (selectionIndex != 0 || !edit()->buffer_.hasSelection()) return;
-    *startOffset = static_cast<int>(edit()->buffer_.selectionStart());
-    *endOffset = static_cast<int>(edit()->buffer_.selectionEnd());
+    if (selectionIndex != 0 || !edit()->hasSelectedText()) return;
+    *startOffset = edit()->selectionStart();
+    *endOffset = edit()->selectionEnd();
 }
 
 int EditAccessible::selectionCount() const {
@@ -169,7 +169,7 @@ void EditAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void EditAccessible::removeSelection(int selectionIndex) {
-    if (selectionIndex == 0) edit()->moveCursor(edit()->buffer_.cursor(), false);
+    if (selectionIndex == 0) edit()->deselect();
 }
 
 void EditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
@@ -212,20 +212,12 @@ int EditAccessible::characterCount() const {
 }
 
 QRect EditAccessible::characterRect(int offset) const {
-    const Edit* field = edit();
-    const QRect line = field->lineRect();
-    const int x = qRound(field->xOf(offset));
-    const int next = qRound(field->xOf(offset + 1));
-    const QRect rect(line.x() + x - field->hscroll_, line.y(), std::max(next - x, 1),
-                     line.height());
-    return QRect(field->mapToGlobal(rect.topLeft()), rect.size());
+    const QRect rect = edit()->characterRect(offset);
+    return QRect(edit()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 int EditAccessible::offsetAtPoint(const QPoint& point) const {
-    const Edit* field = edit();
-    const QPoint local = field->mapFromGlobal(point);
-    if (!field->rect().contains(local)) return -1;
-    return static_cast<int>(field->positionAt(local.x()));
+    return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
 }
 
 void EditAccessible::scrollToSubstring(int startIndex, int endIndex) {

@@ -62,7 +62,27 @@ public:
     void setCursorPosition(int position);
     bool hasSelectedText() const { return buffer_.hasSelection(); }
     QString selectedText() const { return buffer_.selectedText(); }
+    // Where the selection begins and ends; both the caret when nothing is selected:
+    //   "12345", setSelection(4, 1) -> selectionStart() 1, selectionEnd() 4, cursorPosition() 1
+    int selectionStart() const { return static_cast<int>(buffer_.selectionStart()); }
+    int selectionEnd() const { return static_cast<int>(buffer_.selectionEnd()); }
+    // Selects from anchor to cursor (each kept within the text), the caret at cursor.
+    void setSelection(qsizetype anchor, qsizetype cursor);
     void selectAll();
+    // Drops the selection, the caret staying where it is.
+    void deselect() { moveCursor(buffer_.cursor(), false); }
+    // Replaces the units [start, end) of the text with text, the caret after it, as one undo
+    // step (for input methods and assistive technology, which name the range themselves):
+    //   "12345", replaceRange(1, 3, "x") -> "1x45", caret 2
+    void replaceRange(qsizetype start, qsizetype end, const QString& text);
+
+    // The rectangle, in the field's coordinates, of the character at position as it is drawn
+    // now; at least a pixel wide, and at the end of the text the caret's place:
+    //   "12", characterRect(0) -> the "1" in the line the text runs in
+    QRect characterRect(int position) const;
+    // The caret position nearest to a point in the field's coordinates, -1 outside the field:
+    //   "12", cursorPositionAt(a point right of the text) -> 2
+    int cursorPositionAt(const QPoint& point) const;
 
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -87,8 +107,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class EditAccessible;
-
     void handleKey(QKeyEvent* event);
     char32_t filtered(char32_t key);
     void typeCharacter(char32_t character);
@@ -103,8 +121,6 @@ private:
     void copy() const;
     void paste();
     void deleteSelection();
-    void replaceRange(qsizetype start, qsizetype end, const QString& text);
-    void setSelection(qsizetype anchor, qsizetype cursor);
     void moveCursor(qsizetype position, bool extend);
     // Ends a composition before the caret moves: committed if the input method will, dropped
     // otherwise.
