@@ -33,8 +33,16 @@ using KeyPressHandler = std::function<void(QObject* sender, char32_t& key)>;
 //    window around it neither scrolls nor moves the focus.
 //  - Ctrl+Tab and Ctrl+Shift+Tab do nothing.
 //  - The editing keys and the context menu of the toolkit's own line edit (undo and redo, cut,
-//    copy, paste, delete, select all; words with Ctrl; the primary selection), its menu texts
-//    in the user's language; a text dropped on the field goes in where it is dropped.
+//    copy, paste, delete, select all; words with Ctrl; the primary selection, which whatever a
+//    key or a mouse drag leaves selected becomes), its menu texts in the user's language; a
+//    text dropped on the field goes in where it is dropped.
+//  - As the toolkit's line edit shows them: control characters but the tab, line and paragraph
+//    separators are drawn as blanks; a right-to-left paragraph (by its first strong character)
+//    starts at the right edge, and Left and Right move the caret the way they point.
+//  - The selection is painted only while the field has the focus.
+//  - An input method's commit is filtered character by character and goes in as one edit,
+//    joined to the typing around it in one undo step; a caret move or a click outside the
+//    composition ends it first (committed if the input method will, dropped otherwise).
 class Edit : public QWidget {
     Q_OBJECT
 public:
