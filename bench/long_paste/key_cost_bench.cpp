@@ -6,11 +6,15 @@
 //   - memory: the resident set after a text of 10 or 50 MiB was put into Edit1 (which keeps
 //     the only copy, as after a paste from another program) and after 20 keys at its end
 //     (digits, "." and Backspace), and the difference;
+//   - a screen reader's lookup of the text by character, word, sentence and line at, before
+//     and after the end and the middle of a 10 MiB text (target: under a millisecond each);
 //   - an input method's commit of n digits at the end of «120», in seconds a character: the
 //     same for every n when a commit costs O(n).
 //   key_cost_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -99,6 +103,36 @@ void keyToScreen(benchmark::State& state) {
     settle();
 }
 BENCHMARK(keyToScreen)->Arg(0)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void accessibleLookup(benchmark::State& state) {
+    const auto kind = static_cast<QAccessible::TextBoundaryType>(state.range(0));
+    const QString text = QStringLiteral("Abc def, 12.5 ghi! ").repeated(10 * kMebibyte / 19);
+    theForm->Edit1->setText(text);
+    settle();
+    QAccessibleTextInterface* accessible =
+        QAccessible::queryAccessibleInterface(theForm->Edit1)->textInterface();
+    const int size = static_cast<int>(text.size());
+    int start = 0;
+    int end = 0;
+    for (auto _ : state) {
+        for (const int offset : {size, size / 2}) {
+            benchmark::DoNotOptimize(accessible->textAtOffset(offset, kind, &start, &end));
+            benchmark::DoNotOptimize(accessible->textBeforeOffset(offset, kind, &start, &end));
+            benchmark::DoNotOptimize(accessible->textAfterOffset(offset, kind, &start, &end));
+        }
+    }
+    state.counters["per_lookup"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    theForm->Edit1->setText(QString());
+    settle();
+}
+BENCHMARK(accessibleLookup)
+    ->Arg(QAccessible::CharBoundary)
+    ->Arg(QAccessible::WordBoundary)
+    ->Arg(QAccessible::SentenceBoundary)
+    ->Arg(QAccessible::LineBoundary)
+    ->Unit(benchmark::kMicrosecond);
 
 void commit(benchmark::State& state) {
     const QString digits(state.range(0), u'7');
