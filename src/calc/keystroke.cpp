@@ -6,8 +6,9 @@ namespace calc {
 
 namespace {
 
-// The decision itself, given whether the field's whole text holds the separator.
-KeyDecision decide(char32_t key, int tag, bool holdsSeparator, char32_t separator) noexcept {
+// holdsSeparator() is asked only for a key that needs the answer.
+template <class HoldsSeparator>
+KeyDecision decide(char32_t key, int tag, char32_t separator, HoldsSeparator holdsSeparator) {
     switch (key) {
         case 13:
             switch (tag) {
@@ -22,7 +23,7 @@ KeyDecision decide(char32_t key, int tag, bool holdsSeparator, char32_t separato
             }
         case U',':
         case U'.':
-            if (holdsSeparator) return {0, Control::none};
+            if (holdsSeparator()) return {0, Control::none};
             return {detail::Utf8Char(separator).codePoint(), Control::none};
         default:
             return {key, Control::none};
@@ -37,7 +38,12 @@ bool holds(std::string_view text, const detail::Utf8Char& sep) noexcept {
 
 KeyDecision decideKeystroke(char32_t key, int tag, std::string_view text,
                             char32_t separator) noexcept {
-    return decide(key, tag, holds(text, detail::Utf8Char(separator)), separator);
+    return decide(key, tag, separator, [&] { return holds(text, detail::Utf8Char(separator)); });
+}
+
+KeyDecision decideKeystroke(char32_t key, int tag, SeparatorInText separatorInText,
+                            char32_t separator) noexcept {
+    return decide(key, tag, separator, [&] { return separatorInText == SeparatorInText::yes; });
 }
 
 TypedText decideTyping(std::string_view typed, int tag, std::string_view before,
@@ -54,7 +60,7 @@ TypedText decideTyping(std::string_view typed, int tag, std::string_view before,
     out.characters.reserve(typed.size());
     for (std::size_t at = 0; at < typed.size();) {
         const char32_t key = detail::nextCodePoint(typed, at);
-        const KeyDecision d = decide(key, tag, holdsSeparator, separator);
+        const KeyDecision d = decide(key, tag, separator, [&] { return holdsSeparator; });
         if (d.focus != Control::none) out.focus = d.focus;
         if (d.key == 0) continue;
         const detail::Utf8Char c(d.key);

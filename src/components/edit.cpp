@@ -24,36 +24,35 @@
 
 #include "components/handler.h"
 #include "edit_accessible.h"
+#include "edit_stretch.h"
 
 namespace components {
 
 namespace {
 
-// The gap between the frame's contents and the text, as the toolkit's line edit keeps it.
-constexpr int horizontalMargin = 2;
+// Numbers of the toolkit's own line edit (QLineEdit, QWidgetLineControl), kept so that the
+// field measures and draws as it does:
+// the gap between the frame's contents and the text on either side;
+constexpr int kHorizontalMargin = 2;
+// the size hint: as wide as this many "x", as high as the font but at least kMinimumTextHeight,
+// plus kVerticalAddition;
+constexpr int kWidthInXs = 17;
+constexpr int kMinimumTextHeight = 14;
+constexpr int kVerticalAddition = 2;
+// the rectangle repainted for the caret reaches this far to its left and this much wider than
+// the caret itself, for the pixels antialiasing and italics put beside it.
+constexpr int kCursorRectLeft = 5;
+constexpr int kCursorRectExtra = 9;
 
-// How far around the caret the text is looked at to move by characters or words, and what an
-// input method is shown of it.
-constexpr qsizetype neighbourhood = 1024;
+// What is laid out around the caret: enough characters to fill the field were each a single
+// pixel wide, and at least kMinimumSpan besides.
+constexpr int kMinimumSpan = 64;
+// How many times updateView may move the stretch it lays out before it settles.
+constexpr int kViewRounds = 4;
 
-bool isLowSurrogateAt(const QString& text, qsizetype position) {
-    return position > 0 && position < text.size() && text.at(position).isLowSurrogate() &&
-           text.at(position - 1).isHighSurrogate();
-}
-
-// A position that does not split a surrogate pair, at or before position.
-qsizetype unsplit(const QString& text, qsizetype position) {
-    return isLowSurrogateAt(text, position) ? position - 1 : position;
-}
-
-// The stretch of text an input method and cursor movement see around position.
-std::pair<qsizetype, qsizetype> surroundings(const QString& text, qsizetype position) {
-    const qsizetype size = text.size();
-    if (size <= 2 * neighbourhood) return {0, size};
-    const qsizetype start =
-        unsplit(text, std::clamp<qsizetype>(position - neighbourhood, 0, size - 2 * neighbourhood));
-    return {start, std::min(size, start + 2 * neighbourhood)};
-}
+// The most of an inserted or removed text a screen reader is sent: as much as it reads out,
+// not the megabytes of a long paste.
+constexpr qsizetype kAnnouncedLength = 2 * kLookAround;
 
 // How a move by words sees a character: the toolkit's line edit crosses a run of blanks, of
 // punctuation or of anything else, then the blanks after it.
@@ -182,13 +181,39 @@ void Edit::selectAll() {
 }
 
 void Edit::moveCursor(qsizetype position, bool extend) {
+    endComposition();
     buffer_.moveCursor(position, extend);
     changed(false);
 }
 
 void Edit::setSelection(qsizetype anchor, qsizetype cursor) {
+    endComposition();
     buffer_.setSelection(anchor, cursor);
     changed(false);
+}
+
+void Edit::endComposition() {
+    if (preedit_.isEmpty()) return;
+    // As the toolkit's line edit does: the input method is asked to commit what it composes,
+    // and whatever it leaves open is dropped, so that nothing composed travels with the caret.
+    QGuiApplication::inputMethod()->commit();
+    if (preedit_.isEmpty()) return;
+    preedit_.clear();
+    preeditFormats_.clear();
+    preeditHidesCursor_ = false;
+    changed(false);
+}
+
+bool Edit::clickedInComposition(QMouseEvent* event) {
+    if (preedit_.isEmpty()) return false;
+    const int shown =
+        layout_.lineAt(0).xToCursor(event->position().toPoint().x() - lineRect().x() + hscroll_);
+    const qsizetype within = viewStart_ + shown - buffer_.cursor();
+    if (within < 0 || within > preedit_.size()) return false;
+    // The input method places its own cursor in what it composes.
+    if (event->type() == QEvent::MouseButtonRelease)
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, static_cast<int>(within));
+    return true;
 }
 
 char32_t Edit::filtered(char32_t key) {
@@ -211,6 +236,16 @@ bool Edit::event(QEvent* event) {
 }
 
 void Edit::keyPressEvent(QKeyEvent* event) {
+    handleKey(event);
+    // As with the toolkit's line edit, whatever a key leaves selected is the primary selection,
+    // so a selection made with Shift and the arrows, Ctrl+A or a mouse selection extended by
+    // keys is what a middle click pastes.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->isAccepted() && buffer_.hasSelection() && clipboard->supportsSelection())
+        clipboard->setText(buffer_.selectedText(), QClipboard::Selection);
+}
+
+void Edit::handleKey(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         // Only Tab with Ctrl or Alt gets here; plain Tab has moved the focus already.
@@ -254,6 +289,9 @@ void Edit::typeCharacter(char32_t character) {
 bool Edit::editingKey(QKeyEvent* event) {
     const auto is = [event](QKeySequence::StandardKey key) { return event->matches(key); };
     const qsizetype cursor = buffer_.cursor();
+    // In a right-to-left paragraph the arrows move the caret the way they point on screen: Right
+    // towards the start of the text.
+    const bool leftToRight = textDirection() == Qt::LeftToRight;
     if (is(QKeySequence::Undo)) {
         undo();
     } else if (is(QKeySequence::Redo)) {
@@ -284,36 +322,38 @@ bool Edit::editingKey(QKeyEvent* event) {
     } else if (is(QKeySequence::SelectEndOfLine) || is(QKeySequence::SelectEndOfBlock) ||
                is(QKeySequence::SelectEndOfDocument)) {
         moveCursor(buffer_.size(), true);
-    } else if (is(QKeySequence::MoveToNextChar)) {
+    } else if (is(QKeySequence::MoveToNextChar) || is(QKeySequence::MoveToPreviousChar)) {
         // With a selection, Right goes to its end and Left to its start.
-        moveCursor(buffer_.hasSelection() ? buffer_.selectionEnd() : nextPosition(cursor, false),
-                   false);
-    } else if (is(QKeySequence::MoveToPreviousChar)) {
-        moveCursor(
-            buffer_.hasSelection() ? buffer_.selectionStart() : previousPosition(cursor, false),
-            false);
-    } else if (is(QKeySequence::SelectNextChar)) {
-        moveCursor(nextPosition(cursor, false), true);
-    } else if (is(QKeySequence::SelectPreviousChar)) {
-        moveCursor(previousPosition(cursor, false), true);
-    } else if (is(QKeySequence::MoveToNextWord)) {
-        moveCursor(nextPosition(cursor, true), false);
-    } else if (is(QKeySequence::MoveToPreviousWord)) {
-        moveCursor(previousPosition(cursor, true), false);
-    } else if (is(QKeySequence::SelectNextWord)) {
-        moveCursor(nextPosition(cursor, true), true);
-    } else if (is(QKeySequence::SelectPreviousWord)) {
-        moveCursor(previousPosition(cursor, true), true);
+        const bool forward = is(QKeySequence::MoveToNextChar) == leftToRight;
+        if (buffer_.hasSelection()) {
+            moveCursor(forward ? buffer_.selectionEnd() : buffer_.selectionStart(), false);
+        } else {
+            moveCursor(forward ? nextPosition(cursor, false) : previousPosition(cursor, false),
+                       false);
+        }
+    } else if (is(QKeySequence::SelectNextChar) || is(QKeySequence::SelectPreviousChar)) {
+        const bool forward = is(QKeySequence::SelectNextChar) == leftToRight;
+        moveCursor(forward ? nextPosition(cursor, false) : previousPosition(cursor, false), true);
+    } else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::MoveToPreviousWord) ||
+               is(QKeySequence::SelectNextWord) || is(QKeySequence::SelectPreviousWord)) {
+        const bool forward =
+            (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord)) == leftToRight;
+        const bool extend =
+            is(QKeySequence::SelectNextWord) || is(QKeySequence::SelectPreviousWord);
+        moveCursor(forward ? nextPosition(cursor, true) : previousPosition(cursor, true), extend);
     } else if (is(QKeySequence::Delete)) {
         deleteForward();
     } else if (is(QKeySequence::DeleteEndOfWord)) {
         if (!buffer_.hasSelection()) buffer_.moveCursor(nextPosition(cursor, true), true);
         deleteSelection();
-    } else if (is(QKeySequence::DeleteStartOfWord)) {
+    } else if (is(QKeySequence::DeleteStartOfWord) ||
+               (event->key() == Qt::Key_Backspace &&
+                (event->modifiers() & Qt::ControlModifier) != 0)) {
+        // As in the toolkit's line edit, Backspace with Ctrl deletes the word before the caret
+        // whatever else is held, and without Ctrl it is Backspace.
         if (!buffer_.hasSelection()) buffer_.moveCursor(previousPosition(cursor, true), true);
         deleteSelection();
-    } else if (event->key() == Qt::Key_Backspace &&
-               (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0) {
+    } else if (event->key() == Qt::Key_Backspace) {
         backspace();
     } else if (isTypable(event)) {
         insertTyped(event->text());
@@ -428,17 +468,27 @@ void Edit::inputMethodEvent(QInputMethodEvent* event) {
     if (!commit.isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0)
         buffer_.erase(buffer_.cursor(), buffer_.cursor());
     // The replaced stretch is named relative to the caret.
-    qsizetype replaceStart = std::max<qsizetype>(0, buffer_.cursor() + event->replacementStart());
-    qsizetype replaceEnd = std::min(buffer_.size(), replaceStart + event->replacementLength());
-    // One character at a time, so that the handler sees the text with the ones before it.
+    const qsizetype replaceStart =
+        std::max<qsizetype>(0, buffer_.cursor() + event->replacementStart());
+    const qsizetype replaceEnd =
+        std::min(buffer_.size(), replaceStart + event->replacementLength());
+    // The handler sees one character at a time, the ones before it counted by contains();
+    // what it lets through goes in as one edit.
+    committing_.setText(QString());
     for (const uint character : commit.toUcs4()) {
         const char32_t decided = filtered(character);
         // A single-line field takes no control characters.
         if (decided < 0x20 || decided == 0x7f) continue;
-        buffer_.replace(replaceStart, replaceEnd, QString::fromUcs4(&decided, 1));
-        replaceStart = replaceEnd = buffer_.cursor();
+        committing_.insert(QString::fromUcs4(&decided, 1), EditBuffer::Step::Typing);
     }
-    if (replaceEnd > replaceStart) buffer_.replace(replaceStart, replaceEnd, QString());
+    if (replaceEnd == replaceStart && replaceStart == buffer_.cursor()) {
+        // At the caret the commit joins the characters typed before and after it in one undo
+        // step, as typing does.
+        if (committing_.size() > 0) buffer_.insert(committing_.text(), EditBuffer::Step::Typing);
+    } else {
+        buffer_.replace(replaceStart, replaceEnd, committing_.text());
+    }
+    committing_.setText(QString());
 
     preedit_ = event->preeditString();
     preeditCursor_ = static_cast<int>(preedit_.size());
@@ -533,6 +583,8 @@ void Edit::focusOutEvent(QFocusEvent* event) {
 }
 
 void Edit::mousePressEvent(QMouseEvent* event) {
+    if (clickedInComposition(event)) return;
+    endComposition();
     if (event->button() == Qt::RightButton) return;
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton && tripleClickTimer_.isActive() &&
@@ -547,11 +599,13 @@ void Edit::mousePressEvent(QMouseEvent* event) {
 }
 
 void Edit::mouseMoveEvent(QMouseEvent* event) {
+    if (clickedInComposition(event)) return;
     if (!selectingWithMouse_ || !(event->buttons() & Qt::LeftButton)) return;
     moveCursor(positionAt(event->position().toPoint().x()), true);
 }
 
 void Edit::mouseReleaseEvent(QMouseEvent* event) {
+    if (clickedInComposition(event)) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() == Qt::LeftButton) {
         selectingWithMouse_ = false;
@@ -565,6 +619,7 @@ void Edit::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Edit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (clickedInComposition(event)) return;
     if (event->button() != Qt::LeftButton) return;
     const auto [start, end] = wordAt(positionAt(event->position().toPoint().x()));
     setSelection(start, end);
@@ -671,8 +726,8 @@ void Edit::resizeEvent(QResizeEvent* event) {
 QSize Edit::sizeHint() const {
     ensurePolished();
     const QFontMetrics fm(font());
-    const int h = std::max(fm.height(), 14) + 2;
-    const int w = fm.horizontalAdvance(u'x') * 17 + 2 * horizontalMargin;
+    const int h = std::max(fm.height(), kMinimumTextHeight) + kVerticalAddition;
+    const int w = fm.horizontalAdvance(u'x') * kWidthInXs + 2 * kHorizontalMargin;
     QStyleOptionFrame option;
     initStyleOption(&option);
     return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
@@ -692,16 +747,27 @@ QRect Edit::lineRect() const {
     initStyleOption(&panel);
     const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
     const int height = fontMetrics().height();
-    return QRect(r.x() + horizontalMargin, r.y() + (r.height() - height + 1) / 2,
-                 r.width() - 2 * horizontalMargin, height);
+    return QRect(r.x() + kHorizontalMargin, r.y() + (r.height() - height + 1) / 2,
+                 r.width() - 2 * kHorizontalMargin, height);
 }
 
 void Edit::layOut(qsizetype start, qsizetype end) {
     layout_.clearLayout();
-    layout_.setText(buffer_.text().mid(start, end - start));
+    QString shown = buffer_.text().mid(start, end - start);
+    // As the toolkit's line edit shows them, and not as boxes or breaks: control characters
+    // but the tab, line and paragraph separators and the object replacement are blanks.
+    for (QChar& c : shown) {
+        const char16_t unit = c.unicode();
+        if ((unit < 0x20 && unit != u'\t') || unit == QChar::LineSeparator ||
+            unit == QChar::ParagraphSeparator || unit == QChar::ObjectReplacementCharacter)
+            c = u' ';
+    }
+    layout_.setText(shown);
     layout_.setFont(font());
     QTextOption option;
-    option.setTextDirection(layoutDirection());
+    option.setTextDirection(textDirection());
+    // Placed from the left edge; the alignment is the scroll's (see updateView).
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     layout_.setTextOption(option);
     const qsizetype cursor = buffer_.cursor();
@@ -720,6 +786,15 @@ void Edit::layOut(qsizetype start, qsizetype end) {
     const QTextLine line = layout_.createLine();
     layout_.endLayout();
     ascent_ = qRound(line.ascent());
+}
+
+Qt::LayoutDirection Edit::textDirection() const {
+    const QString& text = buffer_.text();
+    if (text.isEmpty()) return QGuiApplication::inputMethod()->inputDirection();
+    // The paragraph's direction is its first strong character's, looked for in a bounded
+    // stretch at its start.
+    const QStringView start = QStringView(text).left(2 * kLookAround);
+    return start.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 qreal Edit::xOf(qsizetype position) const {
@@ -748,8 +823,7 @@ void Edit::updateView() {
     const qsizetype size = text.size();
     const qsizetype cursor = buffer_.cursor();
     const int width = lineRect().width();
-    // Enough characters to fill the field even if each were a single pixel wide.
-    const qsizetype span = std::max(width, 64) + 64;
+    const qsizetype span = std::max(width, kMinimumSpan) + kMinimumSpan;
     if (cursor < viewStart_) {
         viewStart_ = cursor;
         hscroll_ = 0;
@@ -765,7 +839,9 @@ void Edit::updateView() {
         const int caret = qRound(xOf(cursor));
         const int widthUsed = qRound(layout_.lineAt(0).naturalTextWidth()) + 1;
         if (viewStart_ == 0 && reachesEnd && widthUsed <= width) {
-            hscroll_ = 0;
+            // A text that fits starts at the leading edge: the right one for right to left.
+            hscroll_ = textDirection() == Qt::RightToLeft ? widthUsed - width : 0;
+            break;
         } else if (caret - hscroll_ >= width) {
             hscroll_ = caret - width + 1;
         } else if (caret - hscroll_ < 0) {
@@ -773,7 +849,7 @@ void Edit::updateView() {
         } else if (reachesEnd && widthUsed - hscroll_ < width) {
             hscroll_ = widthUsed - width + 1;
         }
-        if (hscroll_ < 0 && viewStart_ > 0 && round < 4) {
+        if (hscroll_ < 0 && viewStart_ > 0 && round < kViewRounds) {
             // The text ends inside the field: bring in what comes before the stretch.
             const qsizetype start = unsplit(text, std::max<qsizetype>(0, viewStart_ - span));
             layOut(start, end);
@@ -782,7 +858,7 @@ void Edit::updateView() {
             continue;
         }
         hscroll_ = std::max(hscroll_, 0);
-        if (hscroll_ > width && round < 4) {
+        if (hscroll_ > width && round < kViewRounds) {
             // Most of the stretch lies to the left of the field: start it nearer.
             const int skipped =
                 layout_.lineAt(0).xToCursor(hscroll_ - width / 2, QTextLine::CursorOnCharacter);
@@ -796,12 +872,26 @@ void Edit::updateView() {
     }
 }
 
+QRect Edit::characterRect(int position) const {
+    const QRect line = lineRect();
+    const int x = qRound(xOf(position));
+    const int next = qRound(xOf(position + 1));
+    return QRect(line.x() + std::min(x, next) - hscroll_, line.y(), std::max(std::abs(next - x), 1),
+                 line.height());
+}
+
+int Edit::cursorPositionAt(const QPoint& point) const {
+    if (!rect().contains(point)) return -1;
+    return static_cast<int>(positionAt(point.x()));
+}
+
 QRect Edit::cursorRect() const {
     const QRect line = lineRect();
     const int x = line.x() + qRound(xOf(buffer_.cursor())) - hscroll_;
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     const int top = line.y() - (ascent_ - fontMetrics().ascent());
-    return QRect(x - 5, top, width + 9, qRound(layout_.lineAt(0).height()) + 1);
+    return QRect(x - kCursorRectLeft, top, width + kCursorRectExtra,
+                 qRound(layout_.lineAt(0).height()) + 1);
 }
 
 void Edit::paintEvent(QPaintEvent*) {
@@ -816,7 +906,8 @@ void Edit::paintEvent(QPaintEvent*) {
         lineRect().topLeft() - QPoint(hscroll_, ascent_ - fontMetrics().ascent());
     painter.setPen(pal.text().color());
     QList<QTextLayout::FormatRange> selections;
-    if (buffer_.hasSelection() && preedit_.isEmpty()) {
+    // The selection shows only while the field has the focus.
+    if (hasFocus() && buffer_.hasSelection() && preedit_.isEmpty()) {
         const qsizetype shown = layout_.text().size();
         const qsizetype from =
             std::clamp<qsizetype>(buffer_.selectionStart() - viewStart_, 0, shown);
@@ -850,38 +941,45 @@ void Edit::restartBlinking() {
 }
 
 void Edit::changed(bool textChanged) {
-    const bool selectionChanged =
-        buffer_.cursor() != lastCursor_ || buffer_.anchor() != lastAnchor_;
+    const Range selection = buffer_.hasSelection()
+                                ? Range{buffer_.selectionStart(), buffer_.selectionEnd()}
+                                : Range{-1, -1};
+    const bool selectionChanged = selection != lastSelection_;
+    const bool cursorMoved = buffer_.cursor() != lastCursor_;
+    lastSelection_ = selection;
     lastCursor_ = buffer_.cursor();
-    lastAnchor_ = buffer_.anchor();
     updateView();
     restartBlinking();
     update();
     if (hasFocus()) {
         QGuiApplication::inputMethod()->update(textChanged ? Qt::ImQueryAll : Qt::ImQueryInput);
     }
-    notifyAccessibility(buffer_.takeChange(), selectionChanged);
+    notifyAccessibility(buffer_.takeChange(), selectionChanged, cursorMoved);
 }
 
-void Edit::notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged) {
+void Edit::notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged,
+                               bool cursorMoved) {
     if (!QAccessible::isActive()) return;
     if (!change.removedText.isEmpty()) {
         QAccessibleTextRemoveEvent removed(this, static_cast<int>(change.position),
-                                           change.removedText);
+                                           change.removedText.left(kAnnouncedLength));
         QAccessible::updateAccessibility(&removed);
     }
     if (change.inserted > 0) {
-        QAccessibleTextInsertEvent inserted(this, static_cast<int>(change.position),
-                                            buffer_.text().mid(change.position, change.inserted));
+        QAccessibleTextInsertEvent inserted(
+            this, static_cast<int>(change.position),
+            buffer_.text().mid(change.position, std::min(change.inserted, kAnnouncedLength)));
         QAccessible::updateAccessibility(&inserted);
     }
-    if (!selectionChanged) return;
-    if (buffer_.hasSelection()) {
-        QAccessibleTextSelectionEvent selection(this, static_cast<int>(buffer_.selectionStart()),
-                                                static_cast<int>(buffer_.selectionEnd()));
+    // As the toolkit's line edit tells it: a selection that changes, also by going away under
+    // a caret move or a typed character, and a caret that moves, each by its own event.
+    if (selectionChanged) {
+        QAccessibleTextSelectionEvent selection(this, static_cast<int>(lastSelection_.first),
+                                                static_cast<int>(lastSelection_.second));
         selection.setCursorPosition(static_cast<int>(buffer_.cursor()));
         QAccessible::updateAccessibility(&selection);
-    } else {
+    }
+    if (cursorMoved) {
         QAccessibleTextCursorEvent moved(this, static_cast<int>(buffer_.cursor()));
         QAccessible::updateAccessibility(&moved);
     }

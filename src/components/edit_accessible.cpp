@@ -1,15 +1,14 @@
 #include "edit_accessible.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 #include "components/edit.h"
+#include "edit_stretch.h"
 
 namespace components {
 
 namespace {
-
-// How much of the text on either side of an offset the word, sentence and line lookups see.
-constexpr int reach = 2048;
 
 QAccessibleInterface* editFactory(const QString& className, QObject* object) {
     if (className == QLatin1String(Edit::staticMetaObject.className()) && object->isWidgetType())
@@ -17,53 +16,99 @@ QAccessibleInterface* editFactory(const QString& className, QObject* object) {
     return nullptr;
 }
 
-// A stretch of a text with the toolkit's own boundary search, which looks at the whole text it
-// is given.
-class Stretch : public QAccessibleTextInterface {
-public:
-    Stretch(const QString& text, int offset) {
-        start_ =
-            std::clamp(offset - reach, 0, std::max(0, static_cast<int>(text.size()) - 2 * reach));
-        if (start_ > 0 && text.at(start_).isLowSurrogate()) --start_;
-        text_ = text.mid(start_, 2 * reach);
-    }
+// A piece [start, end) of the text; start == end == -1 for an offset outside it.
+struct Item {
+    qsizetype start;
+    qsizetype end;
+};
 
-    using Lookup = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*,
-                                                         int*) const;
-    QString find(Lookup lookup, int offset, QAccessible::TextBoundaryType type, int* startOffset,
-                 int* endOffset) const {
-        const QString found = (this->*lookup)(offset - start_, type, startOffset, endOffset);
-        if (*startOffset >= 0) *startOffset += start_;
-        if (*endOffset >= 0) *endOffset += start_;
-        return found;
+// The item of the given kind that holds the unit at offset (0 <= offset < size), as far as it
+// lies in the stretch looked at around offset. Words are what the toolkit's boundary finder
+// marks as the start or end of one, with what lies between two words an item of its own; a
+// line runs to its line feed and takes it in.
+Item itemAt(const QString& text, qsizetype offset, QAccessible::TextBoundaryType type) {
+    const auto [first, last] = surroundings(text, offset);
+    const QStringView stretch = QStringView(text).mid(first, last - first);
+    const qsizetype local = offset - first;
+    qsizetype start = 0;
+    qsizetype end = stretch.size();
+    const auto boundaryAt = [&](qsizetype position) {
+        if (position <= local) {
+            start = std::max(start, position);
+        } else {
+            end = std::min(end, position);
+        }
+    };
+    if (type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary) {
+        if (local > 0) {
+            const qsizetype feed = stretch.lastIndexOf(u'\n', local - 1);
+            if (feed >= 0) boundaryAt(feed + 1);
+        }
+        const qsizetype feed = stretch.indexOf(u'\n', local);
+        if (feed >= 0) boundaryAt(feed + 1);
+        return {first + start, first + end};
     }
+    const QTextBoundaryFinder::BoundaryType kind =
+        type == QAccessible::CharBoundary   ? QTextBoundaryFinder::Grapheme
+        : type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                            : QTextBoundaryFinder::Sentence;
+    QTextBoundaryFinder finder(kind, stretch.data(), stretch.size());
+    for (qsizetype position = finder.toNextBoundary(); position >= 0;
+         position = finder.toNextBoundary()) {
+        const bool wordEdge = (finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem |
+                                                           QTextBoundaryFinder::EndOfItem)) != 0;
+        if (kind != QTextBoundaryFinder::Word || wordEdge) boundaryAt(position);
+    }
+    return {first + start, first + end};
+}
 
-    QString text(int startOffset, int endOffset) const override {
-        return text_.mid(startOffset, endOffset - startOffset);
+// The item a lookup at offset (0 <= offset <= size) stands on. At the end of the text that is
+// the last item, save that no character stands there and an empty line follows a last line
+// feed.
+Item itemOn(const QString& text, qsizetype offset, QAccessible::TextBoundaryType type) {
+    const qsizetype size = text.size();
+    if (offset == size) {
+        const bool lines =
+            type == QAccessible::LineBoundary || type == QAccessible::ParagraphBoundary;
+        if (size == 0 || type == QAccessible::CharBoundary || (lines && text.at(size - 1) == u'\n'))
+            return {size, size};
+        return itemAt(text, size - 1, type);
     }
-    int characterCount() const override { return static_cast<int>(text_.size()); }
+    return itemAt(text, offset, type);
+}
 
-    void selection(int, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
-    }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
+enum class Side { Before, At, After };
+
+// The answer to a lookup by boundary: the item at offset, or the one before or after it
+// (nothing, at the start or end of the text, where there is none). Offset -1 is the end of the
+// text and -2 the caret; any other offset outside the text is an error.
+QString lookUp(const QString& text, int caret, int offset, QAccessible::TextBoundaryType type,
+               Side side, int* startOffset, int* endOffset) {
+    const qsizetype size = text.size();
+    const qsizetype at = offset == -2 ? caret : offset == -1 ? size : offset;
+    if (at < 0 || at > size) {
+        *startOffset = *endOffset = -1;
         return {};
     }
-
-private:
-    QString text_;
-    int start_ = 0;
-};
+    Item item{0, size};
+    if (type == QAccessible::NoBoundary) {
+        if (side != Side::At) item = side == Side::Before ? Item{0, 0} : Item{size, size};
+    } else {
+        item = itemOn(text, at, type);
+        if (side == Side::Before) {
+            const qsizetype end = item.start;
+            item = end == 0 ? Item{0, 0} : itemAt(text, end - 1, type);
+            item.end = std::min(item.end, end);
+        } else if (side == Side::After) {
+            const qsizetype start = item.end;
+            item = start >= size ? Item{size, size} : itemAt(text, start, type);
+            item.start = std::max(item.start, start);
+        }
+    }
+    *startOffset = static_cast<int>(item.start);
+    *endOffset = static_cast<int>(item.end);
+    return text.mid(item.start, item.end - item.start);
+}
 
 }  // namespace
 
@@ -110,9 +155,9 @@ QAccessible::State EditAccessible::state() const {
 
 void EditAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
     *startOffset = *endOffset = 0;
-    if (selectionIndex != 0 || !edit()->buffer_.hasSelection()) return;
-    *startOffset = static_cast<int>(edit()->buffer_.selectionStart());
-    *endOffset = static_cast<int>(edit()->buffer_.selectionEnd());
+    if (selectionIndex != 0 || !edit()->hasSelectedText()) return;
+    *startOffset = edit()->selectionStart();
+    *endOffset = edit()->selectionEnd();
 }
 
 int EditAccessible::selectionCount() const {
@@ -124,7 +169,7 @@ void EditAccessible::addSelection(int startOffset, int endOffset) {
 }
 
 void EditAccessible::removeSelection(int selectionIndex) {
-    if (selectionIndex == 0) edit()->moveCursor(edit()->buffer_.cursor(), false);
+    if (selectionIndex == 0) edit()->deselect();
 }
 
 void EditAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
@@ -146,23 +191,20 @@ QString EditAccessible::text(int startOffset, int endOffset) const {
 
 QString EditAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                          int* startOffset, int* endOffset) const {
-    return Stretch(edit()->text(), offset)
-        .find(&QAccessibleTextInterface::textBeforeOffset, offset, boundaryType, startOffset,
-              endOffset);
+    return lookUp(edit()->text(), edit()->cursorPosition(), offset, boundaryType, Side::Before,
+                  startOffset, endOffset);
 }
 
 QString EditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                         int* startOffset, int* endOffset) const {
-    return Stretch(edit()->text(), offset)
-        .find(&QAccessibleTextInterface::textAfterOffset, offset, boundaryType, startOffset,
-              endOffset);
+    return lookUp(edit()->text(), edit()->cursorPosition(), offset, boundaryType, Side::After,
+                  startOffset, endOffset);
 }
 
 QString EditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                      int* startOffset, int* endOffset) const {
-    return Stretch(edit()->text(), offset)
-        .find(&QAccessibleTextInterface::textAtOffset, offset, boundaryType, startOffset,
-              endOffset);
+    return lookUp(edit()->text(), edit()->cursorPosition(), offset, boundaryType, Side::At,
+                  startOffset, endOffset);
 }
 
 int EditAccessible::characterCount() const {
@@ -170,20 +212,12 @@ int EditAccessible::characterCount() const {
 }
 
 QRect EditAccessible::characterRect(int offset) const {
-    const Edit* field = edit();
-    const QRect line = field->lineRect();
-    const int x = qRound(field->xOf(offset));
-    const int next = qRound(field->xOf(offset + 1));
-    const QRect rect(line.x() + x - field->hscroll_, line.y(), std::max(next - x, 1),
-                     line.height());
-    return QRect(field->mapToGlobal(rect.topLeft()), rect.size());
+    const QRect rect = edit()->characterRect(offset);
+    return QRect(edit()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
 int EditAccessible::offsetAtPoint(const QPoint& point) const {
-    const Edit* field = edit();
-    const QPoint local = field->mapFromGlobal(point);
-    if (!field->rect().contains(local)) return -1;
-    return static_cast<int>(field->positionAt(local.x()));
+    return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
 }
 
 void EditAccessible::scrollToSubstring(int startIndex, int endIndex) {

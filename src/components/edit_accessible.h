@@ -10,8 +10,16 @@ class Edit;
 void installEditAccessibility();
 
 // What assistive technology reads and changes of an Edit: an editable text named by its
-// caption label, with its text, caret and selection; the text around an offset is looked for
-// in a stretch of the text near it, so a long text is not copied for a word.
+// caption label, with its text, caret and selection. The lookups by character, word, sentence,
+// line or paragraph read only the stretch of the text around the offset they are asked about,
+// so each answers at once however long the text (an item longer than that stretch is given as
+// its part inside it). Offset -1 stands for the end of the text and -2 for the caret; an item
+// looked for at the end of the text is the last one:
+//   "abc def. Ghi", textAtOffset(12, Word)      -> "Ghi", 9..12
+//   "abc def. Ghi", textAtOffset(3, Word)       -> " ", 3..4 (what lies between two words)
+//   "abc def. Ghi", textBeforeOffset(9, Sentence) -> "abc def. ", 0..9
+//   "120" with the caret at 1, textAtOffset(-2, Char) -> "2", 1..2
+//   "120", textAtOffset(3, Char) -> "", 3..3; textAtOffset(4, Char) -> "", -1..-1
 class EditAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
                        public QAccessibleEditableTextInterface {

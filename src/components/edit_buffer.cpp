@@ -9,7 +9,35 @@ QString EditBuffer::selectedText() const {
     return text_.mid(selectionStart(), selectionEnd() - selectionStart());
 }
 
+namespace {
+
+qsizetype occurrences(QStringView text, char32_t character) {
+    if (character <= 0xFFFF) return text.count(QChar(static_cast<char16_t>(character)));
+    return text.count(QString::fromUcs4(&character, 1));
+}
+
+}  // namespace
+
+bool EditBuffer::contains(char32_t character) const {
+    if (count_ < 0 || counted_ != character) {
+        counted_ = character;
+        count_ = occurrences(text_, character);
+    }
+    return count_ > 0;
+}
+
+void EditBuffer::recount(QStringView removed, QStringView inserted) {
+    if (count_ < 0) return;
+    // A character outside the basic plane may be split or joined at the edges of a change.
+    if (counted_ > 0xFFFF) {
+        count_ = -1;
+        return;
+    }
+    count_ += occurrences(inserted, counted_) - occurrences(removed, counted_);
+}
+
 void EditBuffer::setText(const QString& text) {
+    count_ = -1;
     lastChange_ = {0, std::exchange(text_, text), text.size()};
     cursor_ = anchor_ = text_.size();
     history_.clear();
@@ -89,6 +117,7 @@ void EditBuffer::apply(qsizetype start, qsizetype end, const QString& text, Step
         last->kind = step;
         last->removal = false;
     }
+    recount(QStringView(text_).mid(start, length), text);
     text_.replace(start, length, text);
     cursor_ = anchor_ = start + text.size();
     open_ = step != Step::New || removal;
@@ -97,6 +126,7 @@ void EditBuffer::apply(qsizetype start, qsizetype end, const QString& text, Step
 
 void EditBuffer::swap(HistoryStep& step) {
     QString present = text_.mid(step.position, step.present);
+    recount(present, step.absent);
     text_.replace(step.position, step.present, step.absent);
     lastChange_ = {step.position, present, step.absent.size()};
     step.present = step.absent.size();

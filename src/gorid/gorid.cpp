@@ -94,8 +94,11 @@ TForm1::TForm1(QWidget* parent) : components::Form(parent) {
 
 void TForm1::EditKeyPress(QObject* Sender, char32_t& Key) {
     const auto& edit = dynamic_cast<const components::Edit&>(*Sender);
+    const char32_t separator = components::decimalSeparator();
     const calc::KeyDecision decision = calc::decideKeystroke(
-        Key, edit.tag(), edit.text().toStdString(), components::decimalSeparator());
+        Key, edit.tag(),
+        edit.contains(separator) ? calc::SeparatorInText::yes : calc::SeparatorInText::no,
+        separator);
     Key = decision.key;
     if (QWidget* target = controlOf(*this, decision.focus)) target->setFocus();
 }

@@ -3,7 +3,9 @@
 
 Starts the binary in a private X session with a session D-Bus and the accessibility bus, then
 checks through pyatspi what a screen reader announces: each input field by the text of its
-caption label (and the labelled-by relation to that label), the check box and the button by
+caption label (and the labelled-by relation to that label), the lookups of a field's text by
+character, word, sentence and line at every offset answered (at the end of the text too) with
+the field taking keys afterwards, the check box and the button by
 their captions with their roles and states, no keyboard shortcut on any control, the two result
 labels by their new texts after a press, with the name-change events a screen reader is told
 of, and the notice "Ошибка" with its button when a field is empty.
@@ -46,12 +48,22 @@ class Reader:
         self.pyatspi = accessible.pyatspi
         self.context = GLib.MainContext.default()
         self.name_changes = []
+        self.insertions = []
+        self.selection_changes = []
+        self.caret_moves = []
         self.app = None
         # Before the program starts: Qt asks the registry once, as it starts, which events
         # have listeners, and only then follows new registrations; a listener registered
         # in between would never be sent an event.
         self.pyatspi.Registry.registerEventListener(self._on_name_change,
                                                     "object:property-change:accessible-name")
+        self.pyatspi.Registry.registerEventListener(self._on_insertion,
+                                                    "object:text-changed:insert")
+        self.pyatspi.Registry.registerEventListener(
+            lambda event: self.selection_changes.append(self.tree.role_name(event.source)),
+            "object:text-selection-changed")
+        self.pyatspi.Registry.registerEventListener(
+            lambda event: self.caret_moves.append(event.detail1), "object:text-caret-moved")
 
     def attach(self, pid):
         """Finds the program `pid` on the bus."""
@@ -62,6 +74,9 @@ class Reader:
         # Qt sends the changed object along; its name is read as a screen reader does, at once.
         self.name_changes.append((self.tree.role_name(event.source),
                                   self.tree.name(event.source)))
+
+    def _on_insertion(self, event):
+        self.insertions.append((event.detail1, event.any_data))
 
     def pump(self):
         while self.context.iteration(False):
@@ -170,6 +185,85 @@ def read_window(reader):
     return by_name, buttons[0], boxes[0], empty[0], heading
 
 
+# What a screen reader is told at the end of a field's text: the last word or sentence, no
+# character. One lookup that never answers leaves the program unable to take any input.
+BOUNDARY_ROWS = [
+    ("120", 3, "WORD_START", ("120", 0, 3)),
+    ("120", 3, "WORD_END", ("120", 0, 3)),
+    ("120", 3, "CHAR", ("", 3, 3)),
+    ("abc def. Ghi", 12, "WORD_START", ("Ghi", 9, 12)),
+    ("abc def. Ghi", 12, "WORD_END", ("Ghi", 9, 12)),
+    ("abc def. Ghi", 12, "SENTENCE_START", ("Ghi", 9, 12)),
+    ("abc def. Ghi", 12, "SENTENCE_END", ("Ghi", 9, 12)),
+    ("abc def. Ghi", 12, "LINE_START", ("abc def. Ghi", 0, 12)),
+    ("abc def. Ghi", 5, "WORD_START", ("def", 4, 7)),
+]
+BOUNDARIES = ("CHAR", "WORD_START", "WORD_END", "SENTENCE_START", "SENTENCE_END", "LINE_START",
+              "LINE_END")
+
+
+def lookup_road(reader, session, edits):
+    """The text of the focused field looked up as a screen reader does, by every boundary at
+    every offset, then a key typed into it."""
+    pyatspi = reader.pyatspi
+    edit = edits[EDIT_NAMES[0]][0]
+
+    def at(offset, boundary):
+        kind = getattr(pyatspi, "TEXT_BOUNDARY_" + boundary)
+        text, start, end = reader.tree.read(
+            lambda: edit.queryText().getTextAtOffset(offset, kind), gone=(None, -1, -1))
+        return text, start, end
+
+    for text in ("120", "abc def. Ghi"):
+        reader.set_text(edit, text)
+        reader.wait(lambda t=text: reader.tree.read(lambda: edit.queryText().getText(0, -1)) == t,
+                    f"the field to hold {text!r}")
+        for offset in range(-1, len(text) + 2):
+            for boundary in BOUNDARIES:
+                at(offset, boundary)
+    for text, offset, boundary, wanted in BOUNDARY_ROWS:
+        reader.set_text(edit, text)
+        expect(f"GetTextAtOffset({offset}, {boundary}) on {text!r}", wanted, at(offset, boundary))
+    # A long text put in is announced by its beginning, not sent whole.
+    long_text = "".join(str(i % 10) for i in range(100_000))
+    reader.pump()
+    reader.insertions.clear()
+    reader.set_text(edit, long_text)
+    announced = reader.wait(lambda: reader.insertions, "the insertion of a long text announced")
+    expect("the insertion of 100000 characters as announced (position, length, beginning)",
+           (0, 2048, long_text[:20]),
+           (announced[0][0], len(announced[0][1]), announced[0][1][:20]))
+    reader.set_text(edit, "abc def. Ghi")
+    session.run(["xdotool", "type", "--delay", "40", "5"])
+    reader.wait(lambda: reader.tree.read(lambda: edit.queryText().getText(0, -1)) ==
+                "abc def. Ghi5", "the key typed after the lookups in Edit1")
+    print("ok: every lookup answered, the field took a key afterwards")
+
+    # A selection that goes away under a caret move or a typed character is announced as a
+    # selection change, besides the caret's move.
+    def announced(what, command, caret):
+        reader.pump()
+        reader.selection_changes.clear()
+        reader.caret_moves.clear()
+        session.run(["xdotool", *command])
+        try:
+            reader.wait(lambda: "text" in reader.selection_changes and
+                        (caret is None or caret in reader.caret_moves),
+                        f"{what}: the selection change and the caret's move to {caret}")
+        except SessionError as error:
+            raise Failure(f"{error}; selection changes from {reader.selection_changes}, caret "
+                          f"moves to {reader.caret_moves}") from None
+        moved = "" if caret is None else f" and the caret's move to {caret}"
+        print(f"ok: {what}: a selection change{moved} announced")
+
+    announced("Ctrl+A, the caret already at the end", ["key", "ctrl+a"], None)
+    announced("End with all selected, the caret at the end", ["key", "End"], None)
+    announced("Shift+Home", ["key", "shift+Home"], 0)
+    announced("Right with a selection", ["key", "Right"], 13)
+    announced("Shift+Home again", ["key", "shift+Home"], 0)
+    announced("a character typed over the selection", ["type", "7"], 1)
+
+
 def notice_road(reader, edits, button):
     """A field without a number: the notice is read out and closed as a screen reader user would."""
     pyatspi = reader.pyatspi
@@ -232,6 +326,7 @@ def main():
         with session.program([args.binary]) as program:
             reader.attach(program.pid)
             edits, button, check_box, label4, label5 = read_window(reader)
+            lookup_road(reader, session, edits)
             notice_road(reader, edits, button)
             result_road(reader, edits, button, check_box, label4, label5)
 

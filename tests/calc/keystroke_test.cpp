@@ -31,6 +31,21 @@ TEST(Keystroke, DecisionsWithEachSeparator) {
     }
 }
 
+TEST(Keystroke, ToldWhetherTheTextHoldsTheSeparatorDecidesAsFromTheText) {
+    for (const SeparatorCase& sep : kSeparators) {
+        for (const KeyRow& row : kKeys) {
+            const std::string text = withSeparator(row.text, sep);
+            const bool holds = text.find(sep.utf8) != std::string::npos;
+            const auto told = holds ? calc::SeparatorInText::yes : calc::SeparatorInText::no;
+            EXPECT_EQ(decideKeystroke(row.key, row.tag, told, sep.separator),
+                      decideKeystroke(row.key, row.tag, text, sep.separator))
+                << "key " << static_cast<unsigned>(row.key) << ", Tag " << row.tag << ", text «"
+                << text << "» (separator " << (holds ? "in it" : "not in it") << "), separator "
+                << sep.name;
+        }
+    }
+}
+
 TEST(Keystroke, LooksOnlyForTheSeparatorInForce) {
     // The regional settings changed from "," to "." while the field holds the old one.
     EXPECT_EQ(decideKeystroke('.', 1, "12,5", U'.'), (KeyDecision{'.', Control::none}));

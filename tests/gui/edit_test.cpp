@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
@@ -25,10 +26,13 @@ private slots:
     void init();
     void sameAsTheToolkitsLineEdit();
     void whereOursDiffersOnPurpose();
+    void breaksAndControlsDrawnAsBlanks();
+    void paragraphsStartAtTheirLeadingEdge();
     void longTextKeepsTheCaretInView();
     void bufferHistory();
     void bufferClampsRanges();
     void bufferReportsChanges();
+    void bufferKnowsWhetherItHoldsACharacter();
 };
 
 namespace {
@@ -62,10 +66,13 @@ struct State {
     QString selected;
     bool hasSelection = false;
     QString menu;
+    // The caret is drawn away from its place in the text: inside a composition.
+    bool composing = false;
 
     bool operator==(const State&) const = default;
     QString describe() const {
         QString s = QStringLiteral("%1 caret %2").arg(shown(text)).arg(cursor);
+        if (composing) s += QStringLiteral(" composing");
         if (hasSelection) s += QStringLiteral(" selected %1").arg(shown(selected));
         if (!menu.isEmpty()) s += QStringLiteral(" menu [%1]").arg(menu);
         return s;
@@ -82,7 +89,9 @@ enum class Kind {
     Drag,
     DoubleClickDrag,
     Clipboard,
-    Menu
+    Menu,
+    Commit,
+    Compose
 };
 
 // One user action; mouse positions are caret positions, found in each field's own geometry.
@@ -119,6 +128,10 @@ struct Action {
                 return QStringLiteral("clipboard %1").arg(shown(text));
             case Kind::Menu:
                 return QStringLiteral("menu %1").arg(text);
+            case Kind::Commit:
+                return QStringLiteral("commit %1").arg(shown(text));
+            case Kind::Compose:
+                return QStringLiteral("compose %1").arg(shown(text));
         }
         return QString();
     }
@@ -144,6 +157,14 @@ Action mouse(Kind kind, int at, int to = 0) {
 }
 Action clipboard(const QString& text) {
     return {Kind::Clipboard, Qt::Key_unknown, {}, text, 0, 0};
+}
+// An input method's commit of text, ending any composition.
+Action commit(const QString& text) {
+    return {Kind::Commit, Qt::Key_unknown, {}, text, 0, 0};
+}
+// An input method's composition of text, shown at the caret and not yet committed.
+Action compose(const QString& text) {
+    return {Kind::Compose, Qt::Key_unknown, {}, text, 0, 0};
 }
 // Opens the context menu with a right click and chooses the item (when it is disabled the
 // menu is closed with Escape).
@@ -330,6 +351,13 @@ QString perform(const Field& field, const Action& action) {
         case Kind::Clipboard:
             QGuiApplication::clipboard()->setText(action.text);
             break;
+        case Kind::Commit:
+        case Kind::Compose: {
+            QInputMethodEvent event(action.kind == Kind::Compose ? action.text : QString(), {});
+            if (action.kind == Kind::Commit) event.setCommitString(action.text);
+            QApplication::sendEvent(widget, &event);
+            break;
+        }
         case Kind::Menu: {
             QMenu* opened = openMenu(widget);
             if (opened == nullptr) return QStringLiteral("no menu");
@@ -362,6 +390,8 @@ const QString kNumbers = QStringLiteral("12 345,6 abc");
 const QString kCar = QStringLiteral("a\U0001F697b");  // a, a surrogate pair, b
 const QString kAccent = QStringLiteral("ne\u0301e");  // e with a combining acute
 const QString kWords = QStringLiteral("one two three");
+const QString kHebrew = QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
+const QString kMixed = QStringLiteral("12 \u05d0\u05d1 cd");
 // Runs longer than the stretch of text the field looks at around the caret.
 const QString kLongWord = QStringLiteral("ab ") + QString(3000, u'x') + QStringLiteral(" cd");
 const QString kLongPunctuation = QStringLiteral("ab ") + QString(3000, u'.') + QStringLiteral("cd");
@@ -465,7 +495,67 @@ std::vector<Row> differentialRows() {
          kWords,
          13,
          {ctrl(Key_Backspace), ctrl(Key_Backspace), ctrl(Key_Z)}},
+        // A right-to-left paragraph: the arrows move the caret the way they point on screen.
+        {"right to left: arrows",
+         kHebrew,
+         2,
+         {key(Key_Right), key(Key_Right), key(Key_Left), key(Key_Left), key(Key_Left)}},
+        {"right to left: shift arrows",
+         kHebrew,
+         4,
+         {shift(Key_Right), shift(Key_Right), key(Key_End), shift(Key_Left), shift(Key_Left)}},
+        {"right to left: ctrl arrows",
+         kHebrew,
+         0,
+         {ctrl(Key_Left), ctrl(Key_Left), ctrl(Key_Right), ctrlShift(Key_Right)}},
+        {"right to left: at either end", kHebrew, 0, {key(Key_Right), key(Key_End), key(Key_Left)}},
+        {"right to left first, then digits and latin",
+         kMixed,
+         0,
+         {key(Key_Left), key(Key_Left), key(Key_Left), key(Key_Right), key(Key_End),
+          key(Key_Right)}},
+        // Input methods: a commit is one undo step.
+        {"a commit undone", "12", 2, {commit("abc"), ctrl(Key_Z), ctrl(Key_Y)}},
+        {"typing then a commit undone",
+         "",
+         0,
+         {type("12"), commit("abc"), ctrl(Key_Z), ctrl(Key_Z)}},
+        {"a commit then typing undone", "", 0, {commit("ab"), type("c"), ctrl(Key_Z), ctrl(Key_Z)}},
+        {"a commit over a selection undone",
+         "12345",
+         1,
+         {shift(Key_Right), shift(Key_Right), commit("x"), ctrl(Key_Z)}},
+        {"two commits undone", "", 0, {commit("ab"), commit("cd"), ctrl(Key_Z), ctrl(Key_Z)}},
+        // A composition ends before the caret moves, by a key or a click outside it (no input
+        // method commits it here, so it is dropped); a click inside it is the input method's.
+        {"a caret move during a composition", "12", 1, {compose("ab"), key(Key_Right)}},
+        {"shift home during a composition", "12", 1, {compose("ab"), shift(Key_Home)}},
+        {"a click past a composition", "1234", 1, {compose("ab"), mouse(Kind::Click, 4)}},
+        {"a click into a composition", "1234", 1, {compose("ab"), mouse(Kind::Click, 2)}},
+        {"select all during a composition", "1234", 1, {compose("ab"), ctrl(Key_A)}},
+        {"a composition committed", "12", 1, {compose("ab"), commit("xy"), key(Key_Left)}},
         {"ctrl k", kNumbers, 5, {ctrl(Key_K), key(Key_Home), ctrl(Key_V)}},
+        // The rest of the toolkit's key table: Ctrl with Backspace deletes the word before
+        // the caret whatever else is held; Backspace with Alt, Meta or Shift alone is
+        // Backspace; Ctrl+Shift+Delete and Alt+Delete do nothing.
+        {"ctrl shift backspace",
+         kWords,
+         13,
+         {ctrlShift(Key_Backspace), ctrlShift(Key_Backspace), ctrl(Key_Z)}},
+        {"ctrl shift backspace from inside a word", kWords, 6, {ctrlShift(Key_Backspace)}},
+        {"ctrl alt backspace",
+         kWords,
+         13,
+         {key(Key_Backspace, Qt::ControlModifier | Qt::AltModifier)}},
+        {"alt, meta and shift backspace",
+         kWords,
+         13,
+         {key(Key_Backspace, Qt::AltModifier), key(Key_Backspace, Qt::MetaModifier),
+          shift(Key_Backspace), ctrl(Key_Z)}},
+        {"ctrl shift delete and alt delete",
+         kWords,
+         4,
+         {ctrlShift(Key_Delete), key(Key_Delete, Qt::AltModifier)}},
         // Words longer than what the field looks at around the caret.
         {"ctrl right and left over a long word",
          kLongWord,
@@ -734,10 +824,14 @@ void EditTest::sameAsTheToolkitsLineEdit() {
                 measure(field, window.edit);
             }
             field.reset(row.text, row.cursor);
+            const bool composes =
+                std::any_of(row.actions.begin(), row.actions.end(),
+                            [](const Action& action) { return action.kind == Kind::Compose; });
             for (const Action& action : row.actions) {
                 const QString menuShown = perform(field, action);
                 State state = field.state();
                 state.menu = menuShown;
+                if (composes) state.composing = caretXOf(field.widget) != field.x(state.cursor);
                 states[f].push_back(state);
             }
         }
@@ -760,15 +854,103 @@ void EditTest::sameAsTheToolkitsLineEdit() {
                                             failures.join(QStringLiteral(", "))));
 }
 
+void EditTest::breaksAndControlsDrawnAsBlanks() {
+    // The toolkit's line edit shows a line feed, a line or paragraph separator, any other
+    // control character but the tab, and an object replacement as a blank: the caret moves on
+    // over each as over a blank, in both fields, and ours looks as with a blank.
+    const QString withBlank = QStringLiteral("12 34");
+    Window window;
+    Field lineEdit = fieldOf(window.lineEdit);
+    Field edit = fieldOf(window.edit);
+    const auto caretsOver = [](Field& field, auto* widget, const QString& text) {
+        field.reset(text, 0);
+        measure(field, widget);
+        return field.caretX;
+    };
+    const auto picture = [&](const QString& text) {
+        window.edit->setText(text);
+        window.edit->setCursorPosition(0);
+        return window.edit->grab().toImage();
+    };
+    window.lineEdit->setFocus();
+    const std::vector<int> lineEditBlank = caretsOver(lineEdit, window.lineEdit, withBlank);
+    const std::vector<int> editBlank = caretsOver(edit, window.edit, withBlank);
+    const QImage blankPicture = picture(withBlank);
+    QStringList failures;
+    for (const char16_t unit :
+         {u'\n', u'\r', u'\u0001', u'\u001f', u'\u2028', u'\u2029', u'\ufffc'}) {
+        const QString text = QStringLiteral("12") + QChar(unit) + QStringLiteral("34");
+        const QString name = QStringLiteral("U+%1").arg(static_cast<int>(unit), 4, 16, QChar(u'0'));
+        if (caretsOver(lineEdit, window.lineEdit, text) != lineEditBlank)
+            failures << name + QStringLiteral(": the line edit does not show it as a blank");
+        if (caretsOver(edit, window.edit, text) != editBlank)
+            failures << name + QStringLiteral(": the caret does not move over it as over a blank");
+        if (picture(text) != blankPicture)
+            failures << name + QStringLiteral(": not drawn as a blank");
+        if (window.edit->text() != text) failures << name + QStringLiteral(": the text changed");
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
+}
+
+void EditTest::paragraphsStartAtTheirLeadingEdge() {
+    // A paragraph that fits starts where its direction leads: a right-to-left one at the
+    // right edge, whatever the application's direction, as in the toolkit's line edit.
+    const auto side = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        int left = image.width();
+        int right = -1;
+        for (int y = image.height() / 3; y < 2 * image.height() / 3; ++y) {
+            for (int x = 4; x < image.width() - 4; ++x) {
+                if (qGray(image.pixel(x, y)) >= 100) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (right < 0) return QStringLiteral("nothing drawn");
+        return left > image.width() / 2    ? QStringLiteral("at the right")
+               : right < image.width() / 2 ? QStringLiteral("at the left")
+                                           : QStringLiteral("across");
+    };
+    QStringList failures;
+    for (const Qt::LayoutDirection application : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(application);
+        for (const QString& text : {kHebrew, QStringLiteral("abc 12"), kMixed}) {
+            Window window;
+            window.lineEdit->setText(text);
+            window.edit->setText(text);
+            window.edit->setCursorPosition(0);
+            window.lineEdit->setCursorPosition(0);
+            const QString expected = side(window.lineEdit);
+            const QString got = side(window.edit);
+            if (got != expected) {
+                failures << QStringLiteral(
+                                "%1 in a %2 application: the line edit draws it %3, "
+                                "ours %4")
+                                .arg(shown(text),
+                                     application == Qt::LeftToRight
+                                         ? QStringLiteral("left-to-right")
+                                         : QStringLiteral("right-to-left"),
+                                     expected, got);
+            }
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
+}
+
 void EditTest::whereOursDiffersOnPurpose() {
     // Rules of our own where the toolkit's line edit is not the reference:
     //  - Up and Down move as Left and Right do (the toolkit's line edit ignores them);
     //  - with a selection, Left goes to its start and Right to its end (the toolkit's line
     //    edit steps from the caret), as text editors and browsers do;
-    //  - Ctrl+Backspace and Ctrl+Delete with a selection delete the selection alone (the
-    //    toolkit's line edit also deletes up to the next word stop beyond the caret);
+    //  - Ctrl+Backspace (with Shift or Alt too) and Ctrl+Delete with a selection delete the
+    //    selection alone (the toolkit's line edit also deletes up to the next word stop beyond
+    //    the caret);
     //  - redo leaves the caret after what it put back and nothing selected (the toolkit's line
-    //    edit may leave it before it, past the end of the text, or with an older selection).
+    //    edit may leave it before it, past the end of the text, or with an older selection);
+    //  - the selection is painted only while the field has the focus (the toolkit's line edit
+    //    paints it in a window that has lost the focus too): gui_keyboard_test,
+    //    selectionShowsOnlyWithTheFocus.
     struct Case {
         const char* name;
         QString text;
@@ -813,6 +995,11 @@ void EditTest::whereOursDiffersOnPurpose() {
          kNumbers,
          5,
          {shift(Key_Left), shift(Key_Left), ctrl(Key_Backspace)},
+         at("12 5,6 abc", 3)},
+        {"Ctrl+Shift+Backspace with a selection",
+         kNumbers,
+         5,
+         {shift(Key_Left), shift(Key_Left), ctrlShift(Key_Backspace)},
          at("12 5,6 abc", 3)},
         {"Ctrl+Delete with a selection",
          kNumbers,
@@ -1293,6 +1480,46 @@ void EditTest::bufferReportsChanges() {
         }
         if (!again.removedText.isEmpty() || again.inserted != 0)
             failures << QStringLiteral("%1: a second call still reports a change").arg(c.name);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
+}
+
+void EditTest::bufferKnowsWhetherItHoldsACharacter() {
+    // After each operation the answer kept from the questions before agrees with a fresh look
+    // at the text, for the character asked about all along and for one asked about anew.
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+    };
+    const QString s = QStringLiteral("12,5");
+    const std::vector<Case> cases = {
+        {"typed", {setText(s), typed(","), typed("7"), backspace(), backspace()}},
+        {"a selection replaced", {setText(s), selected(1, 3), inserted(",,"), undo(), redo()}},
+        {"erased and undone", {setText(s), erased(0, 4), undo(), undo(), redo()}},
+        {"replaced", {setText(s), replaced(2, 3, "x"), replaced(0, 0, ","), undo()}},
+        {"a new text", {setText(s), setText("99"), typed(","), setText(QString())}},
+        {"deleted forward", {setText(s), moved(1), deleteKey(), deleteKey(), undo()}},
+        {"outside the basic plane",
+         {setText("a\U0001F600"), backspace(), typed("\U0001F600"), erased(1, 2), undo()}},
+    };
+    const char32_t asked[] = {U',', U'\U0001F600', U'7'};
+    QStringList failures;
+    for (const Case& c : cases) {
+        for (const char32_t character : asked) {
+            EditBuffer buffer;
+            const QString wanted = QString::fromUcs4(&character, 1);
+            for (std::size_t i = 0; i < c.ops.size(); ++i) {
+                c.ops[i].run(buffer);
+                const bool expected = buffer.text().contains(wanted);
+                if (buffer.contains(character) != expected) {
+                    failures << QStringLiteral("%1, after %2 ops: text %3, holds %4: expected %5")
+                                    .arg(QLatin1String(c.name))
+                                    .arg(i + 1)
+                                    .arg(shown(buffer.text()), shown(wanted))
+                                    .arg(expected);
+                }
+            }
+        }
     }
     QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
 }

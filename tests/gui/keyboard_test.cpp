@@ -1,6 +1,8 @@
 // The keyboard paths a user takes through the real window: the road of one request, the Enter
 // chain, Tab order, arrow keys, select-all on entry, the decimal separator, input methods and a
 // long paste.
+#include <QAccessible>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -31,6 +33,7 @@ private slots:
     void entryByKeyboardSelectsAllButALeftClickDoesNot();
     void rightClickSelectsAll();
     void returningToTheWindowKeepsCaretAndSelection();
+    void selectionShowsOnlyWithTheFocus();
     void secondSeparatorRefusedAlsoThroughAnInputMethod();
     void longPasteKeptWhole();
     void separatorFollowsALocaleChange();
@@ -356,6 +359,52 @@ void KeyboardTest::returningToTheWindowKeepsCaretAndSelection() {
     QCOMPARE(form->Edit1->cursorPosition(), 1);
 }
 
+namespace {
+
+// The pixels of a field painted in a selection's colour, active or inactive.
+int selectionPixels(QWidget* field) {
+    const QImage image = field->grab().toImage();
+    const QPalette palette = field->palette();
+    const QRgb active = palette.color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb inactive = palette.color(QPalette::Inactive, QPalette::Highlight).rgb();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            count += pixel == active || pixel == inactive;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+void KeyboardTest::selectionShowsOnlyWithTheFocus() {
+    auto form = guitest::showForm();
+    QWindow* window = form->windowHandle();
+    guitest::type(window, QStringLiteral("120"));
+    guitest::click(window, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(form->Edit1->selectedText(), QStringLiteral("120"));
+    QVERIFY2(selectionPixels(form->Edit1) > 20, "a selection with the focus is not painted");
+
+    // Left by Tab: nothing selected is left, nor painted.
+    guitest::click(window, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    QCOMPARE(QApplication::focusWidget(), form->Edit2);
+    QVERIFY(!form->Edit1->hasSelectedText());
+    QCOMPARE(selectionPixels(form->Edit1), 0);
+
+    // A selection made without the focus (by a screen reader) is kept but shows only once the
+    // field has the focus; entered by a click, it keeps it.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(form->Edit1);
+    accessible->textInterface()->setSelection(0, 1, 3);
+    QCOMPARE(form->Edit1->selectedText(), QStringLiteral("20"));
+    QCOMPARE(selectionPixels(form->Edit1), 0);
+    QCOMPARE(selectionPixels(form->Edit3), 0);
+    guitest::click(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form->Edit1);
+    QVERIFY(selectionPixels(form->Edit1) > 20);
+}
+
 void KeyboardTest::secondSeparatorRefusedAlsoThroughAnInputMethod() {
     guitest::setNumberLocale("ru_RU.UTF-8");
     auto form = guitest::showForm();
@@ -366,6 +415,34 @@ void KeyboardTest::secondSeparatorRefusedAlsoThroughAnInputMethod() {
     guitest::click(window, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
     guitest::type(window, QStringLiteral("."));
     QCOMPARE(form->Edit1->text(), QStringLiteral("4,"));
+
+    // The separator counts wherever it stands, after the caret too.
+    struct Row {
+        const char* text;
+        Qt::Key move;
+        QString typed;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"12,5", Qt::Key_Home, QStringLiteral("."), "12,5"},
+        {"12,5", Qt::Key_Home, QStringLiteral(","), "12,5"},
+        {"12,5", Qt::Key_Left, QStringLiteral("."), "12,5"},
+        {",5", Qt::Key_Home, QStringLiteral("1."), "1,5"},
+        {"125", Qt::Key_Home, QStringLiteral(".."), ",125"},
+    };
+    for (const Row& row : rows) {
+        form->Edit1->setText(QString::fromUtf8(row.text));
+        form->Edit1->setFocus();
+        guitest::click(window, Qt::Key_End);
+        guitest::click(window, row.move);
+        guitest::type(window, row.typed);
+        QVERIFY2(
+            form->Edit1->text() == QString::fromUtf8(row.expected),
+            qPrintable(QStringLiteral("«%1», %2, «%3»: expected «%4», got «%5»")
+                           .arg(QString::fromUtf8(row.text), QKeySequence(row.move).toString(),
+                                row.typed, QString::fromUtf8(row.expected), form->Edit1->text())));
+    }
+    form->Edit1->setText(QStringLiteral("4,"));
 
     // An input method commits behind the key events' back: each character is filtered too.
     const auto commit = [](QWidget* field, const QString& text) {
@@ -378,6 +455,11 @@ void KeyboardTest::secondSeparatorRefusedAlsoThroughAnInputMethod() {
     form->Edit2->setFocus();
     commit(form->Edit2, QStringLiteral("1.5.7"));
     QCOMPARE(form->Edit2->text(), QStringLiteral("1,57"));
+    // A commit before a separator that follows the caret.
+    form->Edit2->setCursorPosition(0);
+    commit(form->Edit2, QStringLiteral("3.4"));
+    QCOMPARE(form->Edit2->text(), QStringLiteral("341,57"));
+    form->Edit2->setText(QStringLiteral("1,57"));
     // A carriage return committed by an input method walks the Enter chain and inserts nothing.
     form->Edit3->setText(QStringLiteral("77"));
     commit(form->Edit2, QStringLiteral("\r"));

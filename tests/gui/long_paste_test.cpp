@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QStyleHints>
 #include <atomic>
 #include <cstddef>
@@ -110,6 +111,7 @@ private slots:
     void caretBlinksWhateverTheLength();
     void longTextCostsNoMoreToShowAndMoveIn();
     void longTextKeptAtTheCostOfItsCharacters();
+    void commitCostsItsLength();
 };
 
 void LongPasteTest::longPasteIsKeptAndAnswered() {
@@ -200,6 +202,12 @@ void LongPasteTest::longTextCostsNoMoreToShowAndMoveIn() {
         {"Shift+Home", key(Qt::Key_Home, Qt::ShiftModifier)},
         {"Shift+End", key(Qt::Key_End, Qt::ShiftModifier)},
         {"Up", key(Qt::Key_Up)},
+        // Typed at the end: the keystroke decision asks whether the text holds a separator.
+        {"End again", key(Qt::Key_End)},
+        {"5", [](QWindow* window) { guitest::type(window, QStringLiteral("5")); }},
+        {".", [](QWindow* window) { guitest::type(window, QStringLiteral(".")); }},
+        {"Backspace", key(Qt::Key_Backspace)},
+        {"Backspace again", key(Qt::Key_Backspace)},
     };
     auto form = guitest::showForm();
     QWindow* window = form->windowHandle();
@@ -266,6 +274,41 @@ void LongPasteTest::longTextKeptAtTheCostOfItsCharacters() {
     qInfo("heap growth %zu KiB for a text of %zu KiB", growth / kib, textBytes / kib);
     // The field's own copy of the text, and little besides it.
     QVERIFY(growth <= textBytes + 4 * mib);
+}
+
+void LongPasteTest::commitCostsItsLength() {
+#ifdef POEZDKA_MALLOC_OWNED
+    QSKIP("the sanitizer owns malloc");
+#endif
+    auto form = guitest::showForm();
+    components::Edit* field = form->Edit1;
+    const QString text = longDistance();
+    const std::size_t textBytes = static_cast<std::size_t>(text.size()) * sizeof(QChar);
+    // Digits with separators among them: each character passes the keystroke decision, which
+    // asks whether the text with the ones before it holds a separator.
+    const QString committed = QStringLiteral("1.2.3.4.5.6.7.8.9.").repeated(200);
+    QString expected = committed;
+    expected.remove(u'.');
+    for (const qsizetype caret : {text.size(), text.size() / 2}) {
+        field->setText(text);
+        field->setCursorPosition(static_cast<int>(caret));
+        field->repaint();
+        const std::size_t bytes = requestedDuring([&] {
+            QInputMethodEvent event;
+            event.setCommitString(committed);
+            QApplication::sendEvent(field, &event);
+            field->repaint();
+        });
+        qInfo("a commit of %lld characters at %lld of %lld: %zu KiB asked of malloc",
+              static_cast<long long>(committed.size()), static_cast<long long>(caret),
+              static_cast<long long>(text.size()), bytes / kib);
+        QVERIFY(field->text() ==
+                text.left(caret) + u'1' + u',' + expected.mid(1) + text.mid(caret));
+        // The text once, where it has to move, and the commit a few times over; a decision
+        // that read the whole text for every character would ask for gigabytes.
+        QVERIFY(bytes <=
+                2 * textBytes + 64 * static_cast<std::size_t>(committed.size()) + 256 * kib);
+    }
 }
 
 POEZDKA_GUI_TEST_MAIN(LongPasteTest)

@@ -25,6 +25,17 @@ struct KeyDecision {
 KeyDecision decideKeystroke(char32_t key, int tag, std::string_view text,
                             char32_t separator) noexcept;
 
+// Whether a field's text holds the separator: all that the decision reads of the text.
+enum class SeparatorInText : bool { no, yes };
+
+// The same decision for a field that knows whether its text holds the separator without
+// reading the text, so that a key costs the same however long the text:
+//   decideKeystroke('.', 2, SeparatorInText::no, U',')  -> {',', Control::none}
+//   decideKeystroke(',', 2, SeparatorInText::yes, U',') -> {0, Control::none}
+//   decideKeystroke(13, 2, SeparatorInText::yes, U',')  -> {13, Control::Edit3}
+KeyDecision decideKeystroke(char32_t key, int tag, SeparatorInText separatorInText,
+                            char32_t separator) noexcept;
+
 struct TypedText {
     std::string characters;  // UTF-8: the decided characters that were not swallowed, in order
     Control focus;           // the last control a character named, or Control::none

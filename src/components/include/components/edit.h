@@ -33,8 +33,16 @@ using KeyPressHandler = std::function<void(QObject* sender, char32_t& key)>;
 //    window around it neither scrolls nor moves the focus.
 //  - Ctrl+Tab and Ctrl+Shift+Tab do nothing.
 //  - The editing keys and the context menu of the toolkit's own line edit (undo and redo, cut,
-//    copy, paste, delete, select all; words with Ctrl; the primary selection), its menu texts
-//    in the user's language; a text dropped on the field goes in where it is dropped.
+//    copy, paste, delete, select all; words with Ctrl; the primary selection, which whatever a
+//    key or a mouse drag leaves selected becomes), its menu texts in the user's language; a
+//    text dropped on the field goes in where it is dropped.
+//  - As the toolkit's line edit shows them: control characters but the tab, line and paragraph
+//    separators are drawn as blanks; a right-to-left paragraph (by its first strong character)
+//    starts at the right edge, and Left and Right move the caret the way they point.
+//  - The selection is painted only while the field has the focus.
+//  - An input method's commit is filtered character by character and goes in as one edit,
+//    joined to the typing around it in one undo step; a caret move or a click outside the
+//    composition ends it first (committed if the input method will, dropped otherwise).
 class Edit : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +55,14 @@ public:
     void setOnKeyPress(KeyPressHandler handler) { onKeyPress_ = std::move(handler); }
 
     const QString& text() const { return buffer_.text(); }
+    // Whether the text holds character, at a cost that does not grow with the text once the
+    // same character has been asked about (see EditBuffer::contains). While an input method's
+    // commit passes the key-press handler character by character, the characters of it already
+    // taken count as held: "1.5.7" committed into an empty field whose handler refuses a second
+    // "." goes in as "1.57".
+    bool contains(char32_t character) const {
+        return buffer_.contains(character) || committing_.contains(character);
+    }
     // Replaces the text and forgets the undo history; the caret goes to the end.
     void setText(const QString& text);
 
@@ -54,7 +70,27 @@ public:
     void setCursorPosition(int position);
     bool hasSelectedText() const { return buffer_.hasSelection(); }
     QString selectedText() const { return buffer_.selectedText(); }
+    // Where the selection begins and ends; both the caret when nothing is selected:
+    //   "12345", setSelection(4, 1) -> selectionStart() 1, selectionEnd() 4, cursorPosition() 1
+    int selectionStart() const { return static_cast<int>(buffer_.selectionStart()); }
+    int selectionEnd() const { return static_cast<int>(buffer_.selectionEnd()); }
+    // Selects from anchor to cursor (each kept within the text), the caret at cursor.
+    void setSelection(qsizetype anchor, qsizetype cursor);
     void selectAll();
+    // Drops the selection, the caret staying where it is.
+    void deselect() { moveCursor(buffer_.cursor(), false); }
+    // Replaces the units [start, end) of the text with text, the caret after it, as one undo
+    // step (for input methods and assistive technology, which name the range themselves):
+    //   "12345", replaceRange(1, 3, "x") -> "1x45", caret 2
+    void replaceRange(qsizetype start, qsizetype end, const QString& text);
+
+    // The rectangle, in the field's coordinates, of the character at position as it is drawn
+    // now; at least a pixel wide, and at the end of the text the caret's place:
+    //   "12", characterRect(0) -> the "1" in the line the text runs in
+    QRect characterRect(int position) const;
+    // The caret position nearest to a point in the field's coordinates, -1 outside the field:
+    //   "12", cursorPositionAt(a point right of the text) -> 2
+    int cursorPositionAt(const QPoint& point) const;
 
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -79,8 +115,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class EditAccessible;
-
+    void handleKey(QKeyEvent* event);
     char32_t filtered(char32_t key);
     void typeCharacter(char32_t character);
     bool editingKey(QKeyEvent* event);
@@ -94,9 +129,13 @@ private:
     void copy() const;
     void paste();
     void deleteSelection();
-    void replaceRange(qsizetype start, qsizetype end, const QString& text);
-    void setSelection(qsizetype anchor, qsizetype cursor);
     void moveCursor(qsizetype position, bool extend);
+    // Ends a composition before the caret moves: committed if the input method will, dropped
+    // otherwise.
+    void endComposition();
+    // Whether a mouse event falls in the text being composed; such an event belongs to the
+    // input method, and a release there is handed to it.
+    bool clickedInComposition(QMouseEvent* event);
     QMenu* createContextMenu();
 
     // Caret movement within the text, found in a stretch around the caret.
@@ -108,17 +147,36 @@ private:
     void initStyleOption(QStyleOptionFrame* option) const;
     QRect lineRect() const;
     void changed(bool textChanged);
+    // Chooses what is laid out and how far it is scrolled, after any change of the text, the
+    // caret, the composition, the font or the size. Let span be the field's width in pixels
+    // (at least kMinimumSpan) plus kMinimumSpan: enough characters to fill the field were each
+    // a single pixel wide. Afterwards:
+    //  - layout_ holds text()[viewStart_, end), the caret inside it, with end at most span
+    //    past the caret; viewStart_ is at most span before the caret, or a few times span
+    //    where what precedes is needed to fill the field. Nothing else of the text is laid out,
+    //    so the cost of a change does not grow with the text;
+    //  - the caret is on screen: 0 <= xOf(cursor) - hscroll_ < width;
+    //  - no blank is shown where there is text to show: a text that fits starts at its leading
+    //    edge (hscroll_ 0, or negative for a right-to-left one, the only case below 0), and a
+    //    text that ends inside the field ends at its right edge;
+    //  - hscroll_ stays within about the field's width, so that little of the layout is out of
+    //    sight on the left.
+    // Each round moves viewStart_ by at most span, and there are at most kViewRounds + 1.
     void updateView();
     void layOut(qsizetype start, qsizetype end);
+    Qt::LayoutDirection textDirection() const;
     qreal xOf(qsizetype position) const;
     qsizetype positionAt(int x) const;
     QRect cursorRect() const;
     void restartBlinking();
-    void notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged);
+    void notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged,
+                             bool cursorMoved);
 
     int tag_ = 0;
     KeyPressHandler onKeyPress_;
     EditBuffer buffer_;
+    // What an input method's commit under way has put through the key-press handler so far.
+    EditBuffer committing_;
     bool heldFocusWhenDeactivated_ = false;
 
     // text()[viewStart_, viewStart_ + layout_.text().size()) is laid out; the line is drawn
@@ -137,10 +195,10 @@ private:
     bool selectingWithMouse_ = false;
     QBasicTimer tripleClickTimer_;
     QPoint tripleClickPoint_;
-    qsizetype selectionPivotStart_ = 0;
-    qsizetype selectionPivotEnd_ = 0;
+    // The caret and the selection (-1, -1 for none) as assistive technology was last told.
+    using Range = std::pair<qsizetype, qsizetype>;
     qsizetype lastCursor_ = 0;
-    qsizetype lastAnchor_ = 0;
+    Range lastSelection_{-1, -1};
 };
 
 }  // namespace components

@@ -35,6 +35,13 @@ public:
     qsizetype selectionEnd() const { return std::max(cursor_, anchor_); }
     bool hasSelection() const { return cursor_ != anchor_; }
     QString selectedText() const;
+    // Whether the text holds character. The buffer counts the last character asked about and
+    // keeps the count as the text changes, so asking again costs what changed since, not the
+    // length of the text:
+    //   setText("4,5"); contains(U',') -> true (reads the text once)
+    //   insert("7"); contains(U',')    -> true (reads nothing)
+    //   selectAll(); erase(0, 0); contains(U',') -> false (reads "4,57", the text taken away)
+    bool contains(char32_t character) const;
 
     // Replaces the whole text, forgets the history and puts the caret at the end.
     void setText(const QString& text);
@@ -87,6 +94,8 @@ private:
     };
 
     void apply(qsizetype start, qsizetype end, const QString& text, Step step);
+    // Keeps the count of the character counted as removed gives way to inserted.
+    void recount(QStringView removed, QStringView inserted);
     HistoryStep* openStep(Step step);
     void swap(HistoryStep& step);
 
@@ -98,6 +107,9 @@ private:
     // Whether the last step may still take the next edit of its kind.
     bool open_ = false;
     Change lastChange_;
+    // How many times the text holds counted_; -1 until a character is asked about.
+    mutable char32_t counted_ = 0;
+    mutable qsizetype count_ = -1;
 };
 
 }  // namespace components

@@ -30,7 +30,9 @@ public:
 
 private:
     // A character typed into Edit1, Edit2 or Edit3: the keystroke decision for the field's Tag
-    // and text, written back into Key, and the focus moved where it says.
+    // and whether its whole text holds the separator (asked of the field, which answers
+    // without reading its text again), written back into Key, and the focus moved where it
+    // says.
     //   Edit2 holds "45", "." typed, separator ","  -> Key becomes ','
     //   Enter (13) in Edit3                        -> the focus goes to Button1, Key stays 13
     void EditKeyPress(QObject* Sender, char32_t& Key);
