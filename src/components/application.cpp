@@ -21,9 +21,22 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "components/form.h"
 #include "platform_start.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POEZDKA_LEAK_CHECK 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define POEZDKA_LEAK_CHECK 1
+#endif
+#ifdef POEZDKA_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace components {
 
@@ -86,6 +99,21 @@ int& withToolkitScalingOff(int& argc) {
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     }
     return argc;
+}
+
+// Ends the process once the loop is over and the forms are gone, without the toolkit's
+// teardown of its Wayland connection: Qt 6.4 stops its two Wayland event threads there one
+// after the other, and when the first of them quits just after the main thread has prepared a
+// read for it, that read is never cancelled; the second thread then waits in
+// wl_display_read_events for it for good, and the main thread waits for that thread. What
+// else runs at exit is flushed or done here: the standard streams and, in a sanitizer build,
+// the leak check.
+[[noreturn]] void endWithoutPlatformTeardown(int code) {
+    std::fflush(nullptr);
+#ifdef POEZDKA_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(code);
 }
 
 QWidget* ownerWindow() {
@@ -154,6 +182,7 @@ int Application::run() {
     restoreTerminationSignals();
     mainForm_ = nullptr;
     forms_.clear();
+    if (platformName().startsWith(QLatin1String("wayland"))) endWithoutPlatformTeardown(code);
     return code;
 }
 
