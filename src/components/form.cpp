@@ -4,7 +4,6 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +14,7 @@
 
 #include "components/edit.h"
 #include "components/label.h"
+#include "components/text_metrics.h"
 
 namespace components {
 
@@ -81,10 +81,6 @@ Form::Form(QWidget* parent)
 
 Form::~Form() {
     QCoreApplication::instance()->removeNativeEventFilter(&frameWatch_);
-}
-
-int Form::textHeight(const QFont& font) {
-    return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
 }
 
 void Form::setDesignedFont(const QString& family, int pixelHeight) {

@@ -16,6 +16,7 @@
 
 #include "calc/trip.h"
 #include "components/application.h"
+#include "components/text_metrics.h"
 #include "gui_test.h"
 
 namespace {
@@ -105,7 +106,7 @@ void ResolutionTest::fontFollowsTheResolution() {
     const QFontInfo info(form->font());
     QCOMPARE(info.family(), QStringLiteral("Liberation Sans"));
     QCOMPARE(info.pixelSize(), at.fontPixels);
-    QCOMPARE(components::Form::textHeight(form->font()), at.n);
+    QCOMPARE(components::textHeight(form->font()), at.n);
     // Narrowed to the layout's ratio where the font grew faster, never widened (0: as the font
     // comes).
     const int stretch = form->font().stretch();
@@ -235,7 +236,7 @@ void ResolutionTest::checkBoxCaptionWhole() {
     QCOMPARE(painted.size(), designed.size());
     QVERIFY2(painted == wide, "the painted caption is cut at the box's right edge");
     // The indicator and the gap follow the font: 13 and 4 pixels at N = 13.
-    const int n = components::Form::textHeight(box->font());
+    const int n = components::textHeight(box->font());
     QCOMPARE(box->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, box), n);
     QCOMPARE(box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, box),
              qRound(4.0 * n / 13));
