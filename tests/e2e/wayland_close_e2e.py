@@ -162,6 +162,8 @@ class Runs:
             self.times[way].append(took)
             if code != 0:
                 self.problems.append(f"{way}: exit code {code}")
+                print(f"--- {way}: exit code {code}; the program's output:\n"
+                      + self.session.log_text("program")[-6000:])
             elif self.max_exit is not None and took > self.max_exit:
                 self.problems.append(f"{way}: ended {took * 1000:.0f} ms after the request")
         finally:
