@@ -101,13 +101,15 @@ int& withToolkitScalingOff(int& argc) {
     return argc;
 }
 
-// Ends the process once the loop is over and the forms are gone, without the toolkit's
-// teardown of its Wayland connection: Qt 6.4 stops its two Wayland event threads there one
-// after the other, and when the first of them quits just after the main thread has prepared a
-// read for it, that read is never cancelled; the second thread then waits in
-// wl_display_read_events for it for good, and the main thread waits for that thread. What
-// else runs at exit is flushed or done here: the standard streams and, in a sanitizer build,
-// the leak check.
+// Ends the process once the loop is over, without the toolkit's teardown of its Wayland
+// connection: Qt 6.4 stops its two Wayland event threads there one after the other, and when
+// the first of them quits just after the main thread has prepared a read for it, that read is
+// never cancelled; the second thread then waits in wl_display_read_events for it for good, and
+// the main thread waits for that thread. The forms are left to the process's end as well:
+// they hold nothing outside the process, and destroying a window that is still shown races
+// there with the event threads (libwayland then aborts on a proxy unreferenced twice, once in
+// 150 SIGTERMs with every core busy). What else runs at exit is done here: the standard
+// streams are flushed and, in a sanitizer build, the leak check runs.
 [[noreturn]] void endWithoutPlatformTeardown(int code) {
     std::fflush(nullptr);
 #ifdef POEZDKA_LEAK_CHECK
@@ -180,9 +182,9 @@ int Application::run() {
     if (mainForm_ != nullptr) mainForm_->show();
     const int code = exec();
     restoreTerminationSignals();
+    if (platformName().startsWith(QLatin1String("wayland"))) endWithoutPlatformTeardown(code);
     mainForm_ = nullptr;
     forms_.clear();
-    if (platformName().startsWith(QLatin1String("wayland"))) endWithoutPlatformTeardown(code);
     return code;
 }
 

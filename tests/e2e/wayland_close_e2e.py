@@ -172,10 +172,10 @@ class Runs:
                 program.kill()
                 program.wait()
 
-    def report(self, ways, runs):
+    def report(self, ways):
         for way in ways:
             times = sorted(self.times[way])
-            line = f"{way}: {runs} runs, {self.hangs[way]} hangs"
+            line = f"{way}: {len(times) + self.hangs[way]} runs, {self.hangs[way]} hangs"
             if times:
                 def at(share):
                     return times[min(len(times) - 1, int(share * len(times)))] * 1000
@@ -214,7 +214,7 @@ def main():
         finally:
             end_loops(loops)
             runs.ipc.close()
-            runs.report(ways, args.runs)
+            runs.report(ways)
         if runs.problems:
             raise Failure(f"{len(runs.problems)} of {args.runs * len(ways)} runs: "
                           + "; ".join(runs.problems[:10]))

@@ -56,8 +56,8 @@ public:
 
     // Shows the main form and runs the message loop until the main form is closed or a
     // termination signal arrives; destroys the forms and returns 0. On Wayland it does not
-    // return: the process then ends at once with exit code 0, without Qt's teardown of its
-    // Wayland connection, which can wait for good (Qt 6.4).
+    // return: the process then ends at once with exit code 0, without destroying the forms
+    // and without Qt's teardown of its Wayland connection, which can wait for good (Qt 6.4).
     int run();
 
     // The decimal separator of the user's number format as last read: the first of LC_ALL,
