@@ -98,6 +98,7 @@ class ResolutionTest : public QObject {
 private slots:
     void initTestCase();
     void init() { guitest::resetLocale(); }
+    void startsWithoutWarnings();
     void fontFollowsTheResolution();
     void layoutScaledOuterFrameKept();
     void labelCaptionsWhole();
@@ -113,6 +114,27 @@ void ResolutionTest::initTestCase() {
     const QFontInfo font(form->font());
     qInfo("at %d dpi, in %s %d px, stretch %d", form->logicalDpiY(), qPrintable(font.family()),
           font.pixelSize(), form->font().stretch());
+}
+
+namespace {
+
+QStringList warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) warnings << message;
+}
+
+}  // namespace
+
+void ResolutionTest::startsWithoutWarnings() {
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    {
+        auto form = guitest::showForm();
+        form->grab();
+    }
+    qInstallMessageHandler(previous);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
 }
 
 void ResolutionTest::fontFollowsTheResolution() {
