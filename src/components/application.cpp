@@ -179,10 +179,15 @@ void Application::adoptForm(std::unique_ptr<Form> form) {
 
 int Application::run() {
     watchTerminationSignals();
-    if (mainForm_ != nullptr) mainForm_->show();
+    const bool wayland = platformName().startsWith(QLatin1String("wayland"));
+    if (mainForm_ != nullptr) {
+        // Closed on Wayland, the main form ends the process before the toolkit hides its window.
+        if (wayland) mainForm_->installEventFilter(this);
+        mainForm_->show();
+    }
     const int code = exec();
     restoreTerminationSignals();
-    if (platformName().startsWith(QLatin1String("wayland"))) endWithoutPlatformTeardown(code);
+    if (wayland) endWithoutPlatformTeardown(code);
     mainForm_ = nullptr;
     forms_.clear();
     return code;
@@ -200,6 +205,18 @@ char32_t Application::readDecimalSeparator() {
 
 void Application::rereadFormatSettings() {
     decimalSeparator_ = readDecimalSeparator();
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    // Nothing objects to the main form's closing: the loop would end with 0 right after it.
+    // Hiding its window first would race in Qt 6.4 with the thread that delivers the window's
+    // frame callbacks (each destroys the same callback: an abort or a crash, about once in 200
+    // closes with every core busy).
+    if (event->type() == QEvent::Close && watched == mainForm_) {
+        restoreTerminationSignals();
+        endWithoutPlatformTeardown(0);
+    }
+    return QApplication::eventFilter(watched, event);
 }
 
 bool Application::event(QEvent* event) {
@@ -237,6 +254,12 @@ void Application::watchTerminationSignals() {
     connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
         while (::read(signalPipe_[1], bytes, sizeof bytes) > 0) {
+        }
+        // On Wayland at once: returning from an open notice would hide and destroy its window
+        // first, which races as closing the main form does (see eventFilter).
+        if (platformName().startsWith(QLatin1String("wayland"))) {
+            restoreTerminationSignals();
+            endWithoutPlatformTeardown(0);
         }
         quit();
     });
