@@ -105,10 +105,11 @@ int& withToolkitScalingOff(int& argc) {
 // connection: Qt 6.4 stops its two Wayland event threads there one after the other, and when
 // the first of them quits just after the main thread has prepared a read for it, that read is
 // never cancelled; the second thread then waits in wl_display_read_events for it for good, and
-// the main thread waits for that thread. The forms are left to the process's end as well:
-// they hold nothing outside the process, and destroying a window that is still shown races
-// there with the event threads (libwayland then aborts on a proxy unreferenced twice, once in
-// 150 SIGTERMs with every core busy). What else runs at exit is done here: the standard
+// the main thread waits for that thread. The windows are left to the process's end as well:
+// they hold nothing outside the process, and hiding or destroying one makes Qt 6.4 destroy its
+// pending frame callback while the thread that delivers frame callbacks may be destroying the
+// same one (libwayland then aborts in wl_proxy_unref, or the process crashes: about once in 200
+// closes or SIGTERMs with every core busy). What else runs at exit is done here: the standard
 // streams are flushed and, in a sanitizer build, the leak check runs.
 [[noreturn]] void endWithoutPlatformTeardown(int code) {
     std::fflush(nullptr);
@@ -208,14 +209,9 @@ void Application::rereadFormatSettings() {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* event) {
-    // Nothing objects to the main form's closing: the loop would end with 0 right after it.
-    // Hiding its window first would race in Qt 6.4 with the thread that delivers the window's
-    // frame callbacks (each destroys the same callback: an abort or a crash, about once in 200
-    // closes with every core busy).
-    if (event->type() == QEvent::Close && watched == mainForm_) {
-        restoreTerminationSignals();
-        endWithoutPlatformTeardown(0);
-    }
+    // Nothing objects to the main form's closing: the loop would end with 0 right after it,
+    // once the toolkit had hidden the window (see endWithoutPlatformTeardown).
+    if (event->type() == QEvent::Close && watched == mainForm_) endWithoutPlatformTeardown(0);
     return QApplication::eventFilter(watched, event);
 }
 
@@ -256,11 +252,8 @@ void Application::watchTerminationSignals() {
         while (::read(signalPipe_[1], bytes, sizeof bytes) > 0) {
         }
         // On Wayland at once: returning from an open notice would hide and destroy its window
-        // first, which races as closing the main form does (see eventFilter).
-        if (platformName().startsWith(QLatin1String("wayland"))) {
-            restoreTerminationSignals();
-            endWithoutPlatformTeardown(0);
-        }
+        // first (see endWithoutPlatformTeardown).
+        if (platformName().startsWith(QLatin1String("wayland"))) endWithoutPlatformTeardown(0);
         quit();
     });
     struct sigaction action {};
