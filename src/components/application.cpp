@@ -21,9 +21,22 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include "components/form.h"
 #include "platform_start.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POEZDKA_LEAK_CHECK 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define POEZDKA_LEAK_CHECK 1
+#endif
+#ifdef POEZDKA_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace components {
 
@@ -88,6 +101,24 @@ int& withToolkitScalingOff(int& argc) {
     return argc;
 }
 
+// Ends the process once the loop is over, without the toolkit's teardown of its Wayland
+// connection: Qt 6.4 stops its two Wayland event threads there one after the other, and when
+// the first of them quits just after the main thread has prepared a read for it, that read is
+// never cancelled; the second thread then waits in wl_display_read_events for it for good, and
+// the main thread waits for that thread. The windows are left to the process's end as well:
+// they hold nothing outside the process, and hiding or destroying one makes Qt 6.4 destroy its
+// pending frame callback while the thread that delivers frame callbacks may be destroying the
+// same one (libwayland then aborts in wl_proxy_unref, or the process crashes: about once in 200
+// closes or SIGTERMs with every core busy). What else runs at exit is done here: the standard
+// streams are flushed and, in a sanitizer build, the leak check runs.
+[[noreturn]] void endWithoutPlatformTeardown(int code) {
+    std::fflush(nullptr);
+#ifdef POEZDKA_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(code);
+}
+
 QWidget* ownerWindow() {
     if (QWidget* active = QApplication::activeWindow()) return active;
     Application* application = Application::instance();
@@ -149,9 +180,15 @@ void Application::adoptForm(std::unique_ptr<Form> form) {
 
 int Application::run() {
     watchTerminationSignals();
-    if (mainForm_ != nullptr) mainForm_->show();
+    const bool wayland = platformName().startsWith(QLatin1String("wayland"));
+    if (mainForm_ != nullptr) {
+        // Closed on Wayland, the main form ends the process before the toolkit hides its window.
+        if (wayland) mainForm_->installEventFilter(this);
+        mainForm_->show();
+    }
     const int code = exec();
     restoreTerminationSignals();
+    if (wayland) endWithoutPlatformTeardown(code);
     mainForm_ = nullptr;
     forms_.clear();
     return code;
@@ -169,6 +206,13 @@ char32_t Application::readDecimalSeparator() {
 
 void Application::rereadFormatSettings() {
     decimalSeparator_ = readDecimalSeparator();
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+    // Nothing objects to the main form's closing: the loop would end with 0 right after it,
+    // once the toolkit had hidden the window (see endWithoutPlatformTeardown).
+    if (event->type() == QEvent::Close && watched == mainForm_) endWithoutPlatformTeardown(0);
+    return QApplication::eventFilter(watched, event);
 }
 
 bool Application::event(QEvent* event) {
@@ -207,6 +251,9 @@ void Application::watchTerminationSignals() {
         char bytes[16];
         while (::read(signalPipe_[1], bytes, sizeof bytes) > 0) {
         }
+        // On Wayland at once: returning from an open notice would hide and destroy its window
+        // first (see endWithoutPlatformTeardown).
+        if (platformName().startsWith(QLatin1String("wayland"))) endWithoutPlatformTeardown(0);
         quit();
     });
     struct sigaction action {};

@@ -5,7 +5,7 @@
 #include <QProxyStyle>
 #include <cmath>
 
-#include "components/form.h"
+#include "components/text_metrics.h"
 
 namespace components {
 
@@ -18,7 +18,7 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         if (widget != nullptr) {
-            const int n = Form::textHeight(widget->font());
+            const int n = textHeight(widget->font());
             switch (metric) {
                 case PM_IndicatorWidth:
                 case PM_IndicatorHeight:

@@ -4,23 +4,34 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
-#include <QFontMetrics>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "components/edit.h"
 #include "components/label.h"
+#include "components/text_metrics.h"
 
 namespace components {
 
 namespace {
 
 constexpr int designedTextHeight = 13;
+// What captions and fields are written in, the Russian letters and the digits, and its
+// advance in the designed font per pixel of the font's size (Liberation Sans, unhinted): how
+// wide a font other than the designed one may be before its captions need more room than they
+// were designed with.
+const char16_t* const widthSample = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя0123456789";
+constexpr double designedSampleAdvance = 24.5737;
+// QFont::UltraCondensed: no font is narrowed further.
+constexpr int narrowestStretch = 50;
 constexpr int designedPixelsPerInch = 96;
 constexpr qint64 frameSettleMs = 2000;
 
@@ -83,10 +94,6 @@ Form::~Form() {
     QCoreApplication::instance()->removeNativeEventFilter(&frameWatch_);
 }
 
-int Form::textHeight(const QFont& font) {
-    return QFontMetrics(font).size(Qt::TextSingleLine, QStringLiteral("0")).height();
-}
-
 void Form::setDesignedFont(const QString& family, int pixelHeight) {
     // Set before the controls exist, so that each measures itself once, in this font.
     // A screen other than 96 pixels per inch scales the designed font, unless it is the size a
@@ -106,7 +113,28 @@ void Form::setDesignedFont(const QString& family, int pixelHeight) {
     // designed with.
     const double widthRatio = static_cast<double>(textHeight(windowFont)) * pixelHeight /
                               (static_cast<double>(designedTextHeight) * pixels);
-    if (widthRatio < 1.0) windowFont.setStretch(static_cast<int>(std::lround(100.0 * widthRatio)));
+    int stretch = static_cast<int>(std::lround(100.0 * widthRatio));
+    // Where the family is missing, the font system's substitute (DejaVu Sans, say) has widths
+    // of its own: it is narrowed until the sample takes no more room than in the designed font
+    // at the layout's ratio. Hinting rounds each glyph's advance, so the stretch that does it is
+    // found by measuring, from an estimate down.
+    if (QFontInfo(windowFont).family() != family) {
+        const QString sample = QString::fromUtf16(widthSample);
+        const double room = designedSampleAdvance * pixels * widthRatio;
+        const auto advanceAt = [&](int percent) {
+            QFont narrowed = windowFont;
+            if (percent < 100) narrowed.setStretch(percent);
+            return QFontMetricsF(narrowed).horizontalAdvance(sample);
+        };
+        const qreal natural = advanceAt(100);
+        stretch = 100;
+        if (natural > room) {
+            stretch = std::clamp(static_cast<int>(std::lround(100.0 * room / natural)),
+                                 narrowestStretch, 100);
+            while (stretch > narrowestStretch && advanceAt(stretch) > room) --stretch;
+        }
+    }
+    if (stretch < 100) windowFont.setStretch(stretch);
     setFont(windowFont);
 }
 

@@ -72,7 +72,7 @@ QByteArray missingDisplay(const QString& fatal) {
         x11 = "no X server answers at DISPLAY=" + display;
 
     QByteArray reason;
-    if (!displaySet && (!waylandSet || wayland.isEmpty()))
+    if (!displaySet && !waylandSet)
         reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     else if (waylandSet && !wayland.isEmpty() && !available.isEmpty() && !isAvailable("wayland"))
         reason = "WAYLAND_DISPLAY=" + wayland +
@@ -86,7 +86,7 @@ QByteArray missingDisplay(const QString& fatal) {
                       : QByteArray()) +
                  "; " + x11;
     else
-        reason = x11 + "; WAYLAND_DISPLAY is not set";
+        reason = x11 + (waylandSet ? "; WAYLAND_DISPLAY is empty" : "; WAYLAND_DISPLAY is not set");
     if (!platform.isEmpty()) reason += " (QT_QPA_PLATFORM=" + platform + ")";
     return reason;
 }

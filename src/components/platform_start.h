@@ -10,6 +10,8 @@ namespace components {
 //                                          WAYLAND_DISPLAY is set"
 //   DISPLAY=:999                       -> "poezdka: cannot open a window: no X server answers
 //                                          at DISPLAY=:999; WAYLAND_DISPLAY is not set"
+//   WAYLAND_DISPLAY="", DISPLAY unset  -> "poezdka: cannot open a window: DISPLAY is not set;
+//                                          WAYLAND_DISPLAY is empty"
 //   WAYLAND_DISPLAY=wayland-0 without  -> "poezdka: cannot open a window: WAYLAND_DISPLAY=wayland-0
 //   Qt's Wayland plugin, DISPLAY unset     is set, but Qt's Wayland platform plugin is not
 //                                          installed (package qt6-wayland); DISPLAY is not set"

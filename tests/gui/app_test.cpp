@@ -118,6 +118,15 @@ void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing_data() {
     QTest::newRow("DISPLAY empty")
         << QStringList{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"} << QStringList()
         << start + "DISPLAY is empty; WAYLAND_DISPLAY is not set";
+    QTest::newRow("WAYLAND_DISPLAY empty")
+        << QStringList{"DISPLAY", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM"} << QStringList()
+        << start + "DISPLAY is not set; WAYLAND_DISPLAY is empty";
+    QTest::newRow("both empty") << QStringList{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM"}
+                                << QStringList()
+                                << start + "DISPLAY is empty; WAYLAND_DISPLAY is empty";
+    QTest::newRow("no X server, WAYLAND_DISPLAY empty")
+        << QStringList{"DISPLAY=:999", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM"} << QStringList()
+        << start + "no X server answers at DISPLAY=:999; WAYLAND_DISPLAY is empty";
     QTest::newRow("no X server")
         << QStringList{"DISPLAY=:999", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"} << QStringList()
         << start + "no X server answers at DISPLAY=:999; WAYLAND_DISPLAY is not set";

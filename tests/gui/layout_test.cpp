@@ -13,6 +13,7 @@
 
 #include "calc/trip.h"
 #include "components/application.h"
+#include "components/text_metrics.h"
 #include "gui_test.h"
 
 using guitest::inked;
@@ -57,7 +58,7 @@ void LayoutTest::windowFontIsTheDesignedSize() {
     const QFontInfo info(form->font());
     QCOMPARE(info.family(), QStringLiteral("Liberation Sans"));
     QCOMPARE(info.pixelSize(), 11);
-    QCOMPARE(components::Form::textHeight(form->font()), 13);
+    QCOMPARE(components::textHeight(form->font()), 13);
     QCOMPARE(form->Edit1->font(), form->font());
 }
 

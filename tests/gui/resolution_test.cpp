@@ -16,6 +16,7 @@
 
 #include "calc/trip.h"
 #include "components/application.h"
+#include "components/text_metrics.h"
 #include "gui_test.h"
 
 namespace {
@@ -46,6 +47,21 @@ const Resolution resolutions[] = {
      {754, 277, 144, 48}, {31, 154, 221, 48}, {46, 262, 402, 78}, true},
 };
 // clang-format on
+
+// The window's font as the font system gives it: the designed Liberation Sans, or where that is
+// hidden (a font configuration that offers DejaVu Sans alone) a substitute, for which the rows'
+// font, layout and stretch do not hold but the rule they follow does.
+bool inDesignedFont(const QWidget& form) {
+    return QFontInfo(form.font()).family() == QStringLiteral("Liberation Sans");
+}
+
+// A designed rectangle (the 96-dpi row's) at N/13, as the form scales it.
+QRect scaledRect(const QRect& designed, int n) {
+    const auto at = [n](int value) { return qRound(value * n / 13.0); };
+    return QRect(at(designed.left()), at(designed.top()),
+                 at(designed.left() + designed.width()) - at(designed.left()),
+                 at(designed.top() + designed.height()) - at(designed.top()));
+}
 
 const Resolution* resolutionOf(const QWidget& form) {
     for (const Resolution& resolution : resolutions) {
@@ -82,6 +98,7 @@ class ResolutionTest : public QObject {
 private slots:
     void initTestCase();
     void init() { guitest::resetLocale(); }
+    void startsWithoutWarnings();
     void fontFollowsTheResolution();
     void layoutScaledOuterFrameKept();
     void labelCaptionsWhole();
@@ -94,7 +111,30 @@ void ResolutionTest::initTestCase() {
     auto form = guitest::showForm();
     QVERIFY2(resolutionOf(*form) != nullptr,
              qPrintable(QStringLiteral("no row for %1 dpi").arg(form->logicalDpiY())));
-    qInfo("at %d dpi", form->logicalDpiY());
+    const QFontInfo font(form->font());
+    qInfo("at %d dpi, in %s %d px, stretch %d", form->logicalDpiY(), qPrintable(font.family()),
+          font.pixelSize(), form->font().stretch());
+}
+
+namespace {
+
+QStringList warnings;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) warnings << message;
+}
+
+}  // namespace
+
+void ResolutionTest::startsWithoutWarnings() {
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarnings);
+    {
+        auto form = guitest::showForm();
+        form->grab();
+    }
+    qInstallMessageHandler(previous);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
 }
 
 void ResolutionTest::fontFollowsTheResolution() {
@@ -103,18 +143,41 @@ void ResolutionTest::fontFollowsTheResolution() {
     // Qt does not magnify the window on its own.
     QCOMPARE(form->devicePixelRatioF(), 1.0);
     const QFontInfo info(form->font());
-    QCOMPARE(info.family(), QStringLiteral("Liberation Sans"));
     QCOMPARE(info.pixelSize(), at.fontPixels);
-    QCOMPARE(components::Form::textHeight(form->font()), at.n);
+    const int stretch = form->font().stretch();
+    if (!inDesignedFont(*form)) {
+        // DejaVu Sans is wider than the designed font: narrowed, so that the captions keep the
+        // room they were designed with (the tests below see that they do).
+        QCOMPARE(info.family(), QStringLiteral("DejaVu Sans"));
+        QVERIFY2(stretch > 0 && stretch < 100, qPrintable(QString::number(stretch)));
+        return;
+    }
+    QCOMPARE(info.family(), QStringLiteral("Liberation Sans"));
+    QCOMPARE(components::textHeight(form->font()), at.n);
     // Narrowed to the layout's ratio where the font grew faster, never widened (0: as the font
     // comes).
-    const int stretch = form->font().stretch();
     QCOMPARE(stretch == 0 ? 100 : stretch, at.stretch);
 }
 
 void ResolutionTest::layoutScaledOuterFrameKept() {
     auto form = guitest::showForm();
-    const Resolution& at = *resolutionOf(*form);
+    Resolution at = *resolutionOf(*form);
+    if (!inDesignedFont(*form)) {
+        // Whatever font the font system gives, the layout follows the height of its "0".
+        const Resolution& designed = resolutions[0];
+        const int n = components::textHeight(form->font());
+        const auto field = [n](QRect r) {
+            r.setHeight(n + 8);
+            return r;
+        };
+        at.edit1 = field(scaledRect(designed.edit1, n));
+        at.edit3 = field(scaledRect(designed.edit3, n));
+        at.checkBox1 = scaledRect(designed.checkBox1, n);
+        at.button1 = scaledRect(designed.button1, n);
+        at.label3 = scaledRect(designed.label3, n);
+        at.label4 = scaledRect(designed.label4, n);
+        at.scrollBars = n > 13;
+    }
     const struct {
         QWidget* control;
         QRect expected;
@@ -235,7 +298,7 @@ void ResolutionTest::checkBoxCaptionWhole() {
     QCOMPARE(painted.size(), designed.size());
     QVERIFY2(painted == wide, "the painted caption is cut at the box's right edge");
     // The indicator and the gap follow the font: 13 and 4 pixels at N = 13.
-    const int n = components::Form::textHeight(box->font());
+    const int n = components::textHeight(box->font());
     QCOMPARE(box->style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, box), n);
     QCOMPARE(box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, box),
              qRound(4.0 * n / 13));

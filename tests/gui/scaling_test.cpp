@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "components/application.h"
+#include "components/text_metrics.h"
 #include "gui_test.h"
 
 class ScalingTest : public QObject {
@@ -23,7 +24,7 @@ void ScalingTest::layoutScaledByTheTextHeight() {
     auto form = guitest::showForm();
     QCOMPARE(form->logicalDpiY(), 120);
     QCOMPARE(QFontInfo(form->font()).pixelSize(), 14);
-    const int n = components::Form::textHeight(form->font());
+    const int n = components::textHeight(form->font());
     QCOMPARE(n, 16);
     // round(v * 16 / 13), far edges scaled; fields take the font's height + 8.
     const struct {

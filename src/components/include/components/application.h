@@ -55,7 +55,10 @@ public:
     Form* mainForm() const { return mainForm_; }
 
     // Shows the main form and runs the message loop until the main form is closed or a
-    // termination signal arrives; destroys the forms and returns 0.
+    // termination signal arrives; destroys the forms and returns 0. On Wayland it does not
+    // return: the process then ends at once with exit code 0 (on a close, as soon as the main
+    // form is asked to close), without hiding or destroying the forms and without Qt's
+    // teardown of its Wayland connection, which can wait for good (Qt 6.4).
     int run();
 
     // The decimal separator of the user's number format as last read: the first of LC_ALL,
@@ -78,6 +81,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Qt's own texts (the fields' context menu, ...) in the user's language, from Qt's

@@ -24,9 +24,9 @@ namespace components {
 //   ...
 //   loaded({Edit1, Edit2, Button1});   // tab order; Edit1 gets the first focus
 //
-// loaded() scales the layout to the font: with N the height of "0" in the window font (after
-// the font has followed a screen resolution other than 96 pixels per inch), every designed
-// rectangle other than N = 13 becomes
+// loaded() scales the layout to the font: with N the height of "0" in the window font
+// (textHeight(), after the font has followed a screen resolution other than 96 pixels per
+// inch), every designed rectangle other than N = 13 becomes
 //   left' = round(left * N / 13), top' = round(top * N / 13),
 //   width' = round((left + width) * N / 13) - left', height' likewise,
 // input fields take the height of the font plus 8, auto-sized labels their text's size.
@@ -54,9 +54,6 @@ public:
     ~Form() override;
 
     QScrollArea* scrollArea() const { return scrollArea_; }
-
-    // The height in pixels of the text "0" in a font: the value the layout scales by.
-    static int textHeight(const QFont& font);
 
 protected:
     void setDesignedFrame(const QRect& frame) { designedFrame_ = frame; }
