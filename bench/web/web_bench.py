@@ -59,7 +59,7 @@ def paint_times(pages, runs):
 
 
 def main() -> int:
-    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "web")
+    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "web").resolve()
     page = build / "poezdka.html"
     wasm = build / "web" / "poezdka.wasm"
     if not page.exists() or not wasm.exists():
