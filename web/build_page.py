@@ -13,8 +13,8 @@ HERE = pathlib.Path(__file__).resolve().parent / "page"
 
 LICENCE = (
     "Poezdka v gorod, MIT licence. The embedded font is Liberation Sans (Debian package "
-    "fonts-liberation2), SIL Open Font License 1.1, which allows embedding it in a document; "
-    "see https://openfontlicense.org"
+    "fonts-liberation2) cut to the characters of the page, SIL Open Font License 1.1, which "
+    "allows embedding it in a document; see https://openfontlicense.org"
 )
 
 

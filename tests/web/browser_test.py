@@ -439,6 +439,46 @@ class Page(unittest.TestCase):
         self.assertEqual(self.js("const e = document.getElementById('Label1');"
                                  "return e.getBoundingClientRect().height"), 13)
 
+    def uncovered(self, text):
+        """The characters of the text that the page's (cut) font lacks: each one's width with
+        the font before a monospaced and before a serif fallback; a covered one has the same."""
+        return self.js(
+            "const s = document.createElement('span');"
+            "s.style.cssText = 'position: absolute; white-space: pre; font-size: 11px';"
+            "document.body.append(s);"
+            "const width = (c, fallback) => {"
+            "  s.style.fontFamily = `\"Poezdka Sans\", ${fallback}`; s.textContent = c;"
+            "  return s.getBoundingClientRect().width; };"
+            "const out = [...new Set(arguments[0])].filter("
+            "  (c) => width(c, 'monospace') !== width(c, 'serif'));"
+            "s.remove(); return out.join('')", text)
+
+    def test_font_covers_every_text_of_the_window(self):
+        self.open("ru-RU")
+        self.wait_for(lambda: self.js("return document.fonts.check('11px \"Poezdka Sans\"')"),
+                      "the page font is loaded")
+        # The probe tells a missing character: the euro sign and the guillemets are left out.
+        self.assertEqual(self.uncovered("1€«»"), "€«»")
+        texts = [self.driver.title, self.js("return document.getElementById('Form1').innerText")]
+        self.fill("1,5E3", "45,5", "8e0", False)
+        self.keys(Keys.ENTER)
+        texts += [self.text("Label4"), self.text("Label5")]
+        self.fill("0,0001", "1", "1")
+        self.keys(Keys.ENTER)
+        texts += [self.text("Label4"), self.text("Label5")]
+        self.fill("", "", "")
+        self.keys(Keys.ENTER)
+        texts.append(self.js("return document.getElementById('Notice').innerText"))
+        self.keys(Keys.ENTER)
+        self.fill("1E400", "", "")
+        self.keys(Keys.ENTER)
+        texts.append(self.text("ErrorReportTitle") + self.text("ErrorReportText") + "OK")
+        self.keys(Keys.ENTER)
+        texts.append("0123456789.,+-Ee")
+        for text in texts:
+            with self.subTest(text=text):
+                self.assertEqual(self.uncovered(text.replace("\n", "")), "", text)
+
     def test_scroll_bars_when_the_viewport_is_smaller(self):
         self.open("ru-RU")
         d = self.driver
