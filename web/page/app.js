@@ -4,8 +4,13 @@
 // report and the decimal separator of the browser's locale.
 
 const byId = (id) => document.getElementById(id);
-const core = new Core(
-  Uint8Array.from(atob(byId('Core').textContent.trim()), (c) => c.charCodeAt(0)));
+// The window is painted (inert) while the core loads. Without WebAssembly, missing or blocked,
+// one sentence stands in its place and the rest of this script never runs.
+const core = await Core.load(byId('Core')).catch(() => {
+  byId('Form1').hidden = true;
+  byId('NoCore').hidden = false;
+  return new Promise(() => {});
+});
 
 const edits = [byId('Edit1'), byId('Edit2'), byId('Edit3')];
 const checkBox = byId('CheckBox1');
@@ -254,5 +259,6 @@ button.addEventListener('click', () => {
   button1Click();
 });
 
+byId('Form1').inert = false;
 edits[0].focus({ preventScroll: true });
 document.documentElement.dataset.ready = 'true';
