@@ -47,6 +47,23 @@ LAYOUT = {
     "Button1": (392, 144, 75, 25),
 }
 
+# axe-core from npm (tests/web/npm, installed by scripts/setup).
+AXE = pathlib.Path(__file__).resolve().parent / "npm" / "node_modules" / "axe-core" / "axe.min.js"
+
+
+def axe_violations(driver):
+    """axe-core's violations on the page as it is now, in whatever layout and with whatever
+    dialog open: [rule, impact, [selectors of the elements]] each."""
+    if not driver.execute_script("return !!window.axe"):
+        driver.execute_script("const s = document.createElement('script');"
+                              "s.textContent = arguments[0]; document.head.append(s); s.remove()",
+                              AXE.read_text(encoding="utf-8"))
+    return driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document, { resultTypes: ['violations'] }).then("
+        "  (r) => done(r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' '))])),"
+        "  (e) => done([['axe failed', String(e), []]]));")
+
 
 def start_browser(profile: str, scale: int = 1, extra_flags=()) -> webdriver.Chrome:
     options = webdriver.ChromeOptions()
@@ -547,6 +564,27 @@ class Page(unittest.TestCase):
         self.assertEqual([self.ax_name(n) for n in dialogs], ["Поездка в город"])
         self.assertEqual(dialogs[0].get("description", {}).get("value"), "Floating point overflow.")
         self.keys(Keys.ENTER)
+    # --- axe-core ----------------------------------------------------------------------------------
+    def test_axe_core_finds_no_violation(self):
+        if not AXE.exists():
+            self.skipTest(f"{AXE} missing: npm ci --prefix tests/web/npm (scripts/setup does)")
+        self.open("ru-RU")
+        # The probe finds a field whose caption no longer names it.
+        self.js("document.getElementById('Label1').htmlFor = ''")
+        self.assertIn("label", [v[0] for v in axe_violations(self.driver)])
+        self.open("ru-RU")
+        self.assertEqual(axe_violations(self.driver), [], "the designed layout")
+        self.fill("120", "45,5", "8")
+        self.keys(Keys.ENTER)
+        self.assertEqual(axe_violations(self.driver), [], "the two sentences")
+        for texts, dialog in ((("", "45", "8"), "Notice"), (("1E400", "", ""), "ErrorReport")):
+            with self.subTest(dialog=dialog):
+                self.fill(*texts)
+                self.keys(Keys.ENTER)
+                self.assertTrue(self.dialog_open(dialog))
+                self.assertEqual(axe_violations(self.driver), [], f"{dialog} open")
+                self.keys(Keys.ENTER)
+
 
 NO_CORE = ("Калькулятору нужны JavaScript и WebAssembly, а этот браузер их не выполняет: включите их "
            "в настройках или откройте страницу в другом браузере.")
