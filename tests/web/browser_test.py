@@ -708,6 +708,10 @@ class Site(unittest.TestCase):
                 self.open(url)
                 self.assertEqual(self.road(), ["Поездка в город  и обратно обойдется в 873,6 руб.",
                                                "расход топлива составит  19,2 л."])
+        if ARGS.screenshots:
+            out = pathlib.Path(ARGS.screenshots)
+            out.mkdir(parents=True, exist_ok=True)
+            self.driver.save_screenshot(str(out / "site-offline.png"))
 
     def test_new_version_replaces_the_cached_one(self):
         folder = pathlib.Path(tempfile.mkdtemp(prefix="poezdka-site-"))
