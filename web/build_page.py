@@ -37,7 +37,10 @@ SITE_HEAD = (
     f'<meta name="theme-color" content="{FACE}">\n'
     '<link rel="manifest" href="manifest.webmanifest">\n'
     '<link rel="apple-touch-icon" href="poezdka-192.png">\n'
-    "<script>addEventListener('load', () => navigator.serviceWorker?.register('sw.js'));</script>"
+    # Without a service worker (a private window, a browser that has none) the site still works,
+    # online.
+    "<script>addEventListener('load', () => navigator.serviceWorker?.register('sw.js')"
+    ".catch(() => {}));</script>"
 )
 
 
