@@ -611,6 +611,7 @@ class Server:
         self.thread.start()
 
     def stop(self):
+        """Stops answering; again is harmless."""
         self.httpd.shutdown()
         self.httpd.server_close()
         self.thread.join()
@@ -699,7 +700,6 @@ class Site(unittest.TestCase):
         names = self.wait_for_worker()
         self.assertEqual(len(names), 1, names)
         server.stop()
-        self.doCleanups()
         # Nothing answers on the network any more.
         self.assertEqual(self.js("return fetch('/not-in-the-site').then((r) => r.status, () => 'failed')"),
                          "failed")
