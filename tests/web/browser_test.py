@@ -2,10 +2,11 @@
 """The page in a real browser: Debian's Chromium, headless, driven by chromedriver with real key
 and mouse events (python3-selenium).
 
-    browser_test.py --page build/release/poezdka.html --site build/release/site
+    browser_test.py --page build/release/poezdka.html [--site build/release/site]
                     --trip-rows web_core_tables [--screenshots DIR] [unittest options, e.g. -k Road]
 
-The trip rows come from the core's tests (web_core_tables --trip-rows). Every wait has a
+The trip rows come from the core's tests (web_core_tables --trip-rows); the site folder, served
+on 127.0.0.1, is by default the one beside the page. Every wait has a
 deadline; the browser and its throw-away profile are removed at the end, also on failure.
 """
 import argparse
@@ -841,9 +842,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--page", required=True)
     parser.add_argument("--trip-rows", required=True, help="web_core_tables, which prints the trip rows")
-    parser.add_argument("--site", required=True, help="the site folder (build_page.py --site)")
+    parser.add_argument("--site", help="the site folder (build_page.py --site); by default the "
+                        "folder site beside the page")
     parser.add_argument("--screenshots")
     ARGS, rest = parser.parse_known_args()
+    ARGS.site = ARGS.site or str(pathlib.Path(ARGS.page).resolve().parent / "site")
     # Debian packages Chromium and its driver as programs (scripts/setup installs them there);
     # Ubuntu ships them only as snaps, which neither a container nor a build machine runs.
     for program in ("chromium", "chromedriver"):
