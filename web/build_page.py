@@ -2,8 +2,8 @@
 """Builds the self-contained page: the template with the style, the script, the core (wasm, as
 base64) and the font (WOFF2, as a data URL) inlined, so that the one file works from disk, offline
 and from any static host. With --site, also the site folder for a static host: the same page
-loading the core as a file, the web app manifest with its icons, the favicon and the service
-worker that keeps the whole site for offline use.
+loading the core and the font as files, the web app manifest with its icons, the favicon and the
+service worker that keeps the whole site for offline use.
 
     build_page.py --wasm poezdka.wasm [--font PoezdkaSans.woff2] --out poezdka.html
                   [--site site --icons data/icons]
@@ -33,6 +33,7 @@ ICONS = {  # the site's file: the committed icon and what the manifest says of i
     "poezdka-maskable-512.png": {"sizes": "512x512", "purpose": "maskable"},
 }
 FAVICON_SIZES = (16, 32, 48)
+FONT_FILE = "PoezdkaSans.woff2"
 SITE_HEAD = (
     f'<meta name="theme-color" content="{FACE}">\n'
     '<link rel="manifest" href="manifest.webmanifest">\n'
@@ -44,14 +45,12 @@ SITE_HEAD = (
 )
 
 
-def page(wasm_element: str, font: pathlib.Path | None, icon: pathlib.Path, site_head: str) -> str:
-    font_face = ""
-    if font:
-        data = base64.b64encode(font.read_bytes()).decode("ascii")
-        font_face = (
-            '@font-face { font-family: "Poezdka Sans"; font-display: block; '
-            f'src: url(data:font/woff2;base64,{data}) format("woff2"); }}'
-        )
+def font_face(source: str, display: str) -> str:
+    return (f'@font-face {{ font-family: "Poezdka Sans"; font-display: {display}; '
+            f'src: url({source}) format("woff2"); }}')
+
+
+def page(wasm_element: str, face: str, icon: pathlib.Path, site_head: str) -> str:
     # The star as the favicon, a data URL: the <svg> element alone, quoted with "'".
     svg = icon.read_text(encoding="utf-8")
     svg = " ".join(svg[svg.index("<svg"):].split()).replace('"', "'")
@@ -59,7 +58,7 @@ def page(wasm_element: str, font: pathlib.Path | None, icon: pathlib.Path, site_
         "@LICENCE@": LICENCE,
         "@ICON@": "data:image/svg+xml," + urllib.parse.quote(svg, safe=" =:/'.,"),
         "@SITE_HEAD@": site_head,
-        "@FONT_FACE@": font_face,
+        "@FONT_FACE@": face,
         "@STYLE@": (HERE / "style.css").read_text(encoding="utf-8").strip(),
         "@CORE@": wasm_element,
         "@SCRIPT@": "\n".join((HERE / name).read_text(encoding="utf-8").strip()
@@ -93,13 +92,22 @@ def write(path: pathlib.Path, data: bytes) -> None:
 
 def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
          icons: pathlib.Path) -> None:
+    # The font as a file of its own, so that the page's first bytes hold all it needs to paint:
+    # the text shows at once in the next font of the list (of the same metrics) until it is in.
+    face, head = "", SITE_HEAD
+    if font:
+        face = font_face(FONT_FILE, "swap")
+        head = (f'<link rel="preload" href="{FONT_FILE}" as="font" type="font/woff2" crossorigin>\n'
+                + head)
     files = {
         "index.html": page('<script type="application/wasm" id="Core" data-src="poezdka.wasm">'
-                           "</script>", font, icons / "poezdka.svg", SITE_HEAD).encode("utf-8"),
+                           "</script>", face, icons / "poezdka.svg", head).encode("utf-8"),
         "poezdka.wasm": wasm.read_bytes(),
         "favicon.ico": favicon([(icons / f"poezdka-{n}.png").read_bytes() for n in FAVICON_SIZES]),
         "poezdka.svg": (icons / "poezdka.svg").read_bytes(),
     }
+    if font:
+        files[FONT_FILE] = font.read_bytes()
     for name in ICONS:
         files[name] = (icons / name).read_bytes()
     manifest = {
@@ -142,7 +150,11 @@ def main() -> None:
     args = parser.parse_args()
 
     core = base64.b64encode(args.wasm.read_bytes()).decode("ascii")
-    one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', args.font,
+    face = ""
+    if args.font:
+        face = font_face("data:font/woff2;base64,"
+                         + base64.b64encode(args.font.read_bytes()).decode("ascii"), "block")
+    one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', face,
                     args.icons / "poezdka.svg", "")
     write(args.out, one_file.encode("utf-8"))
     if args.site:

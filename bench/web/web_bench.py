@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Budgets of the web edition (a benchmark, not a test):
 - weight: the one-file page gzipped, font included (target: at most 60 KB), and what the site's
-  first visit transfers gzipped (its page and module);
+  first visit transfers gzipped (its page, module and font);
 - paint: the first contentful paint of the page against bench/web/plain.html (the same ten
   controls, no script, no font): the one-file page from disk and the site over http on
   127.0.0.1, each against the plain page loaded the same way, with the CPU at full speed
@@ -107,11 +107,12 @@ def main() -> int:
                        check=True)
         size_bare = gz(bare.read_bytes())
     size_page = gz(page.read_bytes())
-    size_site = gz((site / "index.html").read_bytes()) + gz((site / "poezdka.wasm").read_bytes())
+    first_visit = ("index.html", "poezdka.wasm", "PoezdkaSans.woff2")
+    size_site = sum(gz((site / name).read_bytes()) for name in first_visit if (site / name).exists())
     print(f"weight: one-file page {size_page / 1024:.1f} KB gzipped (target <= 60 KB), "
           f"{page.stat().st_size / 1024:.1f} KB raw; without the font {size_bare / 1024:.1f} KB "
           f"gzipped (font {font.stat().st_size / 1024:.1f} KB WOFF2); site's first visit "
-          f"{size_site / 1024:.1f} KB gzipped (page and module)")
+          f"{size_site / 1024:.1f} KB gzipped (page, module, font)")
 
     with tempfile.TemporaryDirectory(prefix="poezdka-bench-") as tmp:
         root = pathlib.Path(tmp) / "root"

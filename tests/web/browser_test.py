@@ -657,6 +657,13 @@ class Site(unittest.TestCase):
                       "the service worker controls the page")
         return self.js("return caches.keys()")
 
+    def wait_for_font(self):
+        """Until the page font, a file of the site, is in use."""
+        self.wait_for(lambda: self.js("return [...document.fonts].some((f) => "
+                                      "f.family === 'Poezdka Sans' && f.status === 'loaded')"
+                                      " && document.fonts.check('11px \"Poezdka Sans\"')"),
+                      "the page font loaded")
+
     def road(self):
         """One request by keys; the two sentences."""
         ActionChains(self.driver).send_keys("120", Keys.ENTER, "45,5", Keys.ENTER, "8", Keys.ENTER,
@@ -667,6 +674,7 @@ class Site(unittest.TestCase):
         server = self.serve()
         self.open(server.url)
         self.wait_for_worker()
+        self.wait_for_font()
         errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
         self.assertEqual(errors["installabilityErrors"], [])
         manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
@@ -707,6 +715,7 @@ class Site(unittest.TestCase):
         for url in (self.driver.current_url, self.driver.current_url + "index.html"):
             with self.subTest(url=url):
                 self.open(url)
+                self.wait_for_font()
                 self.assertEqual(self.road(), ["Поездка в город  и обратно обойдется в 873,6 руб.",
                                                "расход топлива составит  19,2 л."])
         if ARGS.screenshots:
