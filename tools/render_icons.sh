@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Renders the window's icons from data/icons/poezdka.svg: 16 and 32 pixels as the 16-colour
 # icons of a window (a palette of at most 15 colours and one fully transparent entry, 4 bits a
-# pixel), 48 pixels in full colour for the desktop's menus.
+# pixel), 48 pixels in full colour for the desktop's menus; 192 and 512 pixels for the web
+# edition's site, and a maskable 512-pixel variant: the star inside the middle 60 % of a square
+# in the window's face colour, so that any mask a launcher cuts leaves the whole star.
 #
-#   tools/render_icons.sh        (rewrites data/icons/poezdka-{16,32,48}.png)
-#   tools/render_icons.sh DIR    (writes DIR/poezdka-{16,32,48}.png instead; the test compares them)
+#   tools/render_icons.sh        (rewrites data/icons/poezdka-{16,32,48,192,512,maskable-512}.png)
+#   tools/render_icons.sh DIR    (writes them into DIR instead; the test compares them)
 #
 # 32 pixels: the antialiased rendering, its edge made opaque or transparent at half coverage and
 # its colours reduced to the palette without dithering. 16 pixels: too small for the outline's
@@ -30,3 +32,11 @@ convert "$tmp/shape.png" -morphology Erode Diamond:1 "$tmp/inside.png"
 convert -size 16x16 xc:'#8a6d00' "$tmp/shape.png" -alpha off -compose CopyOpacity -composite \
   \( -size 16x16 xc:'#ffdd00' "$tmp/inside.png" -alpha off -compose CopyOpacity -composite \) \
   -compose Over -composite "${palette[@]}" "PNG8:$out/poezdka-16.png"
+
+for size in 192 512; do
+  rsvg-convert -w "$size" -h "$size" "$icons/poezdka.svg" -o "$tmp/$size.png"
+  convert "$tmp/$size.png" -strip "$out/poezdka-$size.png"
+done
+rsvg-convert -w 308 -h 308 "$icons/poezdka.svg" -o "$tmp/star.png"
+convert -size 512x512 xc:'#f0f0f0' "$tmp/star.png" -gravity center -composite -strip \
+  "$out/poezdka-maskable-512.png"

@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 """Builds the self-contained page: the template with the style, the script, the core (wasm, as
 base64) and the font (WOFF2, as a data URL) inlined, so that the one file works from disk, offline
-and from any static host.
+and from any static host. With --site, also the site folder for a static host: the same page
+loading the core and the font as files, the web app manifest with its icons, the favicon and the
+service worker that keeps the whole site for offline use.
 
-    build_page.py --wasm poezdka.wasm [--font LiberationSans-Regular.woff2] --out poezdka.html
+    build_page.py --wasm poezdka.wasm [--font PoezdkaSans.woff2] --out poezdka.html
+                  [--site site --icons data/icons]
                   [--window src/gorid/gorid.cpp] [--application src/app/main.cpp]
 
 The window's texts (its title, the captions, the notice, the application title of the message
 boxes) are taken from the desktop's sources, where they are written once: each @TEXT name@ of
-the template becomes the text that the window gives the control of that name.
+the template becomes the text that the window gives the control of that name, and the manifest
+names the site by the application title.
 """
 import argparse
 import base64
+import hashlib
 import html
+import json
 import pathlib
 import re
+import struct
+import urllib.parse
 
 HERE = pathlib.Path(__file__).resolve().parent / "page"
 ROOT = HERE.parent.parent
@@ -58,48 +66,150 @@ def put_texts(page: str, texts: dict) -> str:
         raise SystemExit(f"build_page: the page shows no {', '.join(unused)}")
     return page
 
+
 LICENCE = (
     "Poezdka v gorod, MIT licence. The embedded font is Liberation Sans (Debian package "
-    "fonts-liberation2), SIL Open Font License 1.1, which allows embedding it in a document; "
-    "see https://openfontlicense.org"
+    "fonts-liberation2) cut to the characters of the page, SIL Open Font License 1.1, which "
+    "allows embedding it in a document; see https://openfontlicense.org"
+)
+# The window's face colour: the background of the page, of the splash screen and of the
+# maskable icon.
+FACE = "#f0f0f0"
+ICONS = {  # the site's file: the committed icon and what the manifest says of it
+    "poezdka-192.png": {"sizes": "192x192", "purpose": "any"},
+    "poezdka-512.png": {"sizes": "512x512", "purpose": "any"},
+    "poezdka-maskable-512.png": {"sizes": "512x512", "purpose": "maskable"},
+}
+FAVICON_SIZES = (16, 32, 48)
+FONT_FILE = "PoezdkaSans.woff2"
+SITE_HEAD = (
+    f'<meta name="theme-color" content="{FACE}">\n'
+    '<link rel="manifest" href="manifest.webmanifest">\n'
+    '<link rel="apple-touch-icon" href="poezdka-192.png">\n'
+    # Without a service worker (a private window, a browser that has none) the site still works,
+    # online.
+    "<script>addEventListener('load', () => navigator.serviceWorker?.register('sw.js')"
+    ".catch(() => {}));</script>"
 )
 
 
-def main() -> None:
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--wasm", required=True, type=pathlib.Path)
-    parser.add_argument("--font", type=pathlib.Path, help="WOFF2 font; left out when not given")
-    parser.add_argument("--out", required=True, type=pathlib.Path)
-    parser.add_argument("--window", type=pathlib.Path, default=ROOT / "src/gorid/gorid.cpp")
-    parser.add_argument("--application", type=pathlib.Path, default=ROOT / "src/app/main.cpp")
-    args = parser.parse_args()
+def font_face(source: str, display: str) -> str:
+    return (f'@font-face {{ font-family: "Poezdka Sans"; font-display: {display}; '
+            f'src: url({source}) format("woff2"); }}')
 
-    font_face = ""
-    if args.font:
-        data = base64.b64encode(args.font.read_bytes()).decode("ascii")
-        font_face = (
-            '@font-face { font-family: "Poezdka Sans"; font-display: block; '
-            f'src: url(data:font/woff2;base64,{data}) format("woff2"); }}'
-        )
+
+def page(wasm_element: str, face: str, icon: pathlib.Path, site_head: str, texts: dict) -> str:
+    # The star as the favicon, a data URL: the <svg> element alone, quoted with "'".
+    svg = icon.read_text(encoding="utf-8")
+    svg = " ".join(svg[svg.index("<svg"):].split()).replace('"', "'")
     parts = {
         "@LICENCE@": LICENCE,
-        "@FONT_FACE@": font_face,
+        "@ICON@": "data:image/svg+xml," + urllib.parse.quote(svg, safe=" =:/'.,"),
+        "@SITE_HEAD@": site_head,
+        "@FONT_FACE@": face,
         "@STYLE@": (HERE / "style.css").read_text(encoding="utf-8").strip(),
-        "@CORE@": base64.b64encode(args.wasm.read_bytes()).decode("ascii"),
+        "@CORE@": wasm_element,
         "@SCRIPT@": "\n".join((HERE / name).read_text(encoding="utf-8").strip()
                                for name in ("core.js", "app.js")),
     }
-    page = (HERE / "index.html").read_text(encoding="utf-8")
-    for marker, text in parts.items():
-        if marker not in page:
+    text = (HERE / "index.html").read_text(encoding="utf-8")
+    for marker, part in parts.items():
+        if marker not in text:
             raise SystemExit(f"build_page: {marker} missing from the template")
-        page = page.replace(marker, text)
-    page = put_texts(page, {**texts_of(args.window, WINDOW_TEXTS),
-                            **texts_of(args.application, APPLICATION_TEXTS)})
-    args.out.parent.mkdir(parents=True, exist_ok=True)
-    tmp = args.out.with_suffix(".tmp")
-    tmp.write_text(page, encoding="utf-8")
-    tmp.replace(args.out)
+        text = text.replace(marker, part)
+    return put_texts(text, texts)
+
+
+def favicon(pngs: list[bytes]) -> bytes:
+    """An ICO file holding the PNG images as they are (each 256 pixels or less, square)."""
+    out = struct.pack("<HHH", 0, 1, len(pngs))
+    offset = 6 + 16 * len(pngs)
+    for png in pngs:
+        width, height = struct.unpack(">II", png[16:24])
+        out += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
+    return out + b"".join(pngs)
+
+
+def write(path: pathlib.Path, data: bytes) -> None:
+    path.parent.mkdir(parents=True, exist_ok=True)
+    tmp = path.with_name(path.name + ".tmp")
+    tmp.write_bytes(data)
+    tmp.replace(path)
+
+
+def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
+         icons: pathlib.Path, texts: dict) -> None:
+    # The font as a file of its own, so that the page's first bytes hold all it needs to paint:
+    # the text shows at once in the next font of the list (of the same metrics) until it is in.
+    face, head = "", SITE_HEAD
+    if font:
+        face = font_face(FONT_FILE, "swap")
+        head = (f'<link rel="preload" href="{FONT_FILE}" as="font" type="font/woff2" crossorigin>\n'
+                + head)
+    files = {
+        "index.html": page('<script type="application/wasm" id="Core" data-src="poezdka.wasm">'
+                           "</script>", face, icons / "poezdka.svg", head, texts).encode("utf-8"),
+        "poezdka.wasm": wasm.read_bytes(),
+        "favicon.ico": favicon([(icons / f"poezdka-{n}.png").read_bytes() for n in FAVICON_SIZES]),
+        "poezdka.svg": (icons / "poezdka.svg").read_bytes(),
+    }
+    if font:
+        files[FONT_FILE] = font.read_bytes()
+    for name in ICONS:
+        files[name] = (icons / name).read_bytes()
+    manifest = {
+        "name": texts["Application"],
+        "short_name": "Поездка",
+        "description": "Стоимость поездки на автомобиле и литры топлива",
+        "lang": "ru",
+        "dir": "ltr",
+        "start_url": "./",
+        "scope": "./",
+        "id": "./",
+        "display": "standalone",
+        "background_color": FACE,
+        "theme_color": FACE,
+        "icons": [{"src": name, "type": "image/png", **about} for name, about in ICONS.items()],
+    }
+    files["manifest.webmanifest"] = (json.dumps(manifest, ensure_ascii=False, indent=2)
+                                     + "\n").encode("utf-8")
+    version = hashlib.sha256()
+    for name in sorted(files):
+        version.update(name.encode("utf-8") + b"\0" + files[name] + b"\0")
+    cached = ["./", *sorted(files)]
+    worker = (HERE / "sw.js").read_text(encoding="utf-8")
+    worker = worker.replace("@VERSION@", version.hexdigest()[:16]).replace(
+        "@FILES@", json.dumps(cached))
+    files["sw.js"] = worker.encode("utf-8")
+    for name, data in files.items():
+        write(folder / name, data)
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--wasm", required=True, type=pathlib.Path)
+    parser.add_argument("--font", type=pathlib.Path, help="WOFF2 font; left out when not given")
+    parser.add_argument("--out", required=True, type=pathlib.Path)
+    parser.add_argument("--site", type=pathlib.Path, help="the site folder; none when not given")
+    parser.add_argument("--icons", type=pathlib.Path,
+                        default=ROOT / "data" / "icons")
+    parser.add_argument("--window", type=pathlib.Path, default=ROOT / "src/gorid/gorid.cpp")
+    parser.add_argument("--application", type=pathlib.Path, default=ROOT / "src/app/main.cpp")
+    args = parser.parse_args()
+    texts = {**texts_of(args.window, WINDOW_TEXTS), **texts_of(args.application, APPLICATION_TEXTS)}
+
+    core = base64.b64encode(args.wasm.read_bytes()).decode("ascii")
+    face = ""
+    if args.font:
+        face = font_face("data:font/woff2;base64,"
+                         + base64.b64encode(args.font.read_bytes()).decode("ascii"), "block")
+    one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', face,
+                    args.icons / "poezdka.svg", "", texts)
+    write(args.out, one_file.encode("utf-8"))
+    if args.site:
+        site(args.site, args.wasm, args.font, args.icons, texts)
 
 
 if __name__ == "__main__":

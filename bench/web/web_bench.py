@@ -1,12 +1,21 @@
 #!/usr/bin/env python3
-"""Budgets of the web edition (a benchmark, not a test): the page's size without the font,
-gzipped (target: at most 120 KB); navigation to the ten controls painted against the plain page
-of bench/web/plain.html (first contentful paint, medians of 20 in headless Chromium, alternating;
-target: at most 1.3 times); one press in the WebAssembly module under node (target: at most 5 µs).
+"""Budgets of the web edition (a benchmark, not a test):
+- weight: the one-file page gzipped, font included (target: at most 60 KB), and what the site's
+  first visit transfers gzipped (its page, module and font);
+- paint: the first contentful paint of the page against bench/web/plain.html (the same ten
+  controls, no script, no font): the one-file page from disk and the site over http on
+  127.0.0.1, each against the plain page loaded the same way, with the CPU at full speed
+  (target: at most 1.1 times) and throttled four times, as a mid-range phone (target: at most
+  1.15 times); medians of 20 in headless Chromium, the two pages alternating, no cache and no
+  service worker;
+- one press in the WebAssembly module under node (target: at most 3 µs).
 
-    bench/web/web_bench.py [build/web]     (after ./scripts/web)
+    bench/web/web_bench.py [build/web] [--runs N]     (after ./scripts/web)
 """
+import argparse
+import functools
 import gzip
+import http.server
 import os
 import pathlib
 import shutil
@@ -14,77 +23,127 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
+TARGETS = {1: 1.1, 4: 1.15}  # CPU throttling rate: the ratio not to exceed
 
 
 def gz(data: bytes) -> int:
     return len(gzip.compress(data, compresslevel=9, mtime=0))
 
 
-def paint_times(pages, runs):
+def start_browser(profile: str):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
-    profile = tempfile.mkdtemp(prefix="poezdka-bench-")
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for flag in ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
                  "--window-size=640,360"] + (["--no-sandbox"] if os.geteuid() == 0 else []):
         options.add_argument(flag)
-    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
-                              options=options)
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                            options=options)
+
+
+def paint_times(driver, pages: dict, runs: int, rate: int) -> dict:
+    """The first contentful paint of each page (URL), runs times, alternating, at the CPU rate."""
+    driver.execute_cdp_cmd("Network.enable", {})
+    driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
     times = {name: [] for name in pages}
     try:
-        for name, path in pages.items():  # one warm-up each
-            driver.get(path.as_uri())
+        for url in pages.values():  # one warm-up each
+            driver.get(url)
         for _ in range(runs):
-            for name, path in pages.items():
+            for name, url in pages.items():
                 driver.get("about:blank")
-                driver.get(path.as_uri())
+                driver.get(url)
                 fcp = None
-                for _ in range(200):
+                for _ in range(400):
                     fcp = driver.execute_script(
                         "const p = performance.getEntriesByName('first-contentful-paint')[0];"
                         "return p ? p.startTime : null")
                     if fcp is not None:
                         break
+                if fcp is None:
+                    raise SystemExit(f"web_bench: no first contentful paint on {url}")
                 times[name].append(fcp)
     finally:
-        driver.quit()
-        shutil.rmtree(profile, ignore_errors=True)
+        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
     return times
 
 
+def serve(folder: pathlib.Path):
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                            functools.partial(Quiet, directory=str(folder)))
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd, f"http://127.0.0.1:{httpd.server_address[1]}/"
+
+
 def main() -> int:
-    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "web")
-    page = build / "poezdka.html"
-    wasm = build / "web" / "poezdka.wasm"
-    if not page.exists() or not wasm.exists():
-        raise SystemExit(f"web_bench: {page} or {wasm} missing; run ./scripts/web first")
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("build", nargs="?", type=pathlib.Path, default=ROOT / "build" / "web")
+    parser.add_argument("--runs", type=int, default=20)
+    args = parser.parse_args()
+    build = args.build.resolve()
+    page, site, wasm = build / "poezdka.html", build / "site", build / "web" / "poezdka.wasm"
+    font = build / "web" / "PoezdkaSans.woff2"
+    for needed in (page, site / "index.html", wasm, font):
+        if not needed.exists():
+            raise SystemExit(f"web_bench: {needed} missing; run ./scripts/web first")
+
     with tempfile.TemporaryDirectory() as tmp:
         bare = pathlib.Path(tmp) / "poezdka-without-font.html"
         subprocess.run([sys.executable, ROOT / "web" / "build_page.py", "--wasm", wasm, "--out", bare],
                        check=True)
         size_bare = gz(bare.read_bytes())
     size_page = gz(page.read_bytes())
-    print(f"size: page without the font {size_bare / 1024:.1f} KB gzipped (target <= 120 KB; "
-          f"wasm {wasm.stat().st_size / 1024:.1f} KB raw); whole page {page.stat().st_size / 1024:.1f} KB, "
-          f"{size_page / 1024:.1f} KB gzipped")
+    first_visit = ("index.html", "poezdka.wasm", "PoezdkaSans.woff2")
+    size_site = sum(gz((site / name).read_bytes()) for name in first_visit if (site / name).exists())
+    print(f"weight: one-file page {size_page / 1024:.1f} KB gzipped (target <= 60 KB), "
+          f"{page.stat().st_size / 1024:.1f} KB raw; without the font {size_bare / 1024:.1f} KB "
+          f"gzipped (font {font.stat().st_size / 1024:.1f} KB WOFF2); site's first visit "
+          f"{size_site / 1024:.1f} KB gzipped (page, module, font)")
 
-    times = paint_times({"poezdka": page, "plain": HERE / "plain.html"}, 20)
-    ours = statistics.median(times["poezdka"])
-    plain = statistics.median(times["plain"])
-    print(f"paint: first contentful paint, median of 20: poezdka.html {ours:.1f} ms, plain page "
-          f"{plain:.1f} ms, ratio {ours / plain:.2f} (target <= 1.3)")
-    print("  poezdka.html: " + " ".join(f"{t:.1f}" for t in times["poezdka"]))
-    print("  plain page:   " + " ".join(f"{t:.1f}" for t in times["plain"]))
+    with tempfile.TemporaryDirectory(prefix="poezdka-bench-") as tmp:
+        root = pathlib.Path(tmp) / "root"
+        root.mkdir()
+        shutil.copytree(site, root / "site")
+        shutil.copy(HERE / "plain.html", root / "plain.html")
+        httpd, url = serve(root)
+        driver = start_browser(str(pathlib.Path(tmp) / "profile"))
+        try:
+            pairs = {
+                "one-file page from disk": {"poezdka": page.as_uri(),
+                                            "plain": (HERE / "plain.html").as_uri()},
+                "site over http": {"poezdka": url + "site/", "plain": url + "plain.html"},
+            }
+            for rate, target in TARGETS.items():
+                for how, pages in pairs.items():
+                    times = paint_times(driver, pages, args.runs, rate)
+                    ours, plain = (statistics.median(times[k]) for k in ("poezdka", "plain"))
+                    print(f"paint, CPU {'at full speed' if rate == 1 else f'throttled {rate}x'}, {how}: "
+                          f"median of {args.runs} {ours:.1f} ms against {plain:.1f} ms, ratio "
+                          f"{ours / plain:.2f} (target <= {target})")
+                    for k in ("poezdka", "plain"):
+                        print(f"  {k:8} " + " ".join(f"{t:.0f}" for t in times[k]))
+        finally:
+            driver.quit()
+            httpd.shutdown()
+            httpd.server_close()
 
     node = shutil.which("node") or "/usr/bin/node"
     press = subprocess.run([node, HERE / "press_bench.mjs", wasm], capture_output=True, text=True, check=True)
-    print("press (target <= 5 µs for one press):")
+    print("press (target <= 3 µs for one press):")
     for line in press.stdout.strip().splitlines():
         print(f"  {line}")
     return 0

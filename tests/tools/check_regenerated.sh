@@ -45,7 +45,7 @@ icons)
     exit 77
   }
   format() { identify -format '%wx%h %[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]' "$1"; }
-  for size in 16 32 48; do
+  for size in 16 32 48 192 512 maskable-512; do
     committed=$src/data/icons/poezdka-$size.png
     written=$tmp/poezdka-$size.png
     if cmp -s "$committed" "$written"; then

@@ -2,21 +2,27 @@
 """The page in a real browser: Debian's Chromium, headless, driven by chromedriver with real key
 and mouse events (python3-selenium).
 
-    browser_test.py --page build/release/poezdka.html --trip-rows web_core_tables
-                    [--screenshots DIR] [unittest options, e.g. -k Road]
+    browser_test.py --page build/release/poezdka.html [--site build/release/site]
+                    --trip-rows web_core_tables [--screenshots DIR] [unittest options, e.g. -k Road]
 
-The trip rows come from the core's tests (web_core_tables --trip-rows). Every wait has a
+The trip rows come from the core's tests (web_core_tables --trip-rows); the site folder, served
+on 127.0.0.1, is by default the one beside the page. Every wait has a
 deadline; the browser and its throw-away profile are removed at the end, also on failure.
 """
 import argparse
 import base64
+import functools
+import http.server
+import json
 import os
 import pathlib
 import re
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
+import threading
 import time
 import unittest
 
@@ -43,6 +49,9 @@ LAYOUT = {
     "CheckBox1Frame": (376, 56, 97, 17),
     "Button1": (392, 144, 75, 25),
 }
+
+# axe-core from npm (tests/web/npm, installed by scripts/setup).
+AXE = pathlib.Path(__file__).resolve().parent / "npm" / "node_modules" / "axe-core" / "axe.min.js"
 
 
 def browser_flags(profile: str) -> list:
@@ -100,10 +109,25 @@ def browser_start_failure() -> str:
         shutil.rmtree(profile, ignore_errors=True)
 
 
-def start_browser(profile: str, scale: int = 1) -> webdriver.Chrome:
+def axe_violations(driver):
+    """axe-core's violations on the page as it is now, in whatever layout and with whatever
+    dialog open: [rule, impact, [selectors of the elements]] each."""
+    if not driver.execute_script("return !!window.axe"):
+        driver.execute_script("const s = document.createElement('script');"
+                              "s.textContent = arguments[0]; document.head.append(s); s.remove()",
+                              AXE.read_text(encoding="utf-8"))
+    return driver.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document, { resultTypes: ['violations'] }).then("
+        "  (r) => done(r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' '))])),"
+        "  (e) => done([['axe failed', String(e), []]]));")
+
+
+def start_browser(profile: str, scale: int = 1, extra_flags=()) -> webdriver.Chrome:
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    flags = [*browser_flags(profile), "--window-size=640,360", f"--force-device-scale-factor={scale}"]
+    flags = [*browser_flags(profile), "--window-size=640,360", f"--force-device-scale-factor={scale}",
+             *extra_flags]
     for flag in flags:
         options.add_argument(flag)
     options.add_experimental_option("prefs", {"intl.accept_languages": "ru-RU"})
@@ -634,6 +658,47 @@ class Page(unittest.TestCase):
         self.assertEqual(self.js("const e = document.getElementById('Label1');"
                                  "return e.getBoundingClientRect().height"), 13)
 
+    def uncovered(self, text):
+        """The characters of the text that the page's (cut) font lacks: each one's width with
+        the font before a monospaced and before a serif fallback; a covered one has the same."""
+        return self.js(
+            "const s = document.createElement('span');"
+            "s.style.cssText = 'position: absolute; white-space: pre; font-size: 11px';"
+            "document.body.append(s);"
+            "const width = (c, fallback) => {"
+            "  s.style.fontFamily = `\"Poezdka Sans\", ${fallback}`; s.textContent = c;"
+            "  return s.getBoundingClientRect().width; };"
+            "const out = [...new Set(arguments[0])].filter("
+            "  (c) => width(c, 'monospace') !== width(c, 'serif'));"
+            "s.remove(); return out.join('')", text)
+
+    def test_font_covers_every_text_of_the_window(self):
+        self.open("ru-RU")
+        self.wait_for(lambda: self.js("return document.fonts.check('11px \"Poezdka Sans\"')"),
+                      "the page font is loaded")
+        # The probe tells a missing character: the euro sign and the guillemets are left out.
+        self.assertEqual(self.uncovered("1€«»"), "€«»")
+        texts = [self.driver.title, self.js("return document.getElementById('Form1').innerText"),
+                 self.text("NoCore")]
+        self.fill("1,5E3", "45,5", "8e0", False)
+        self.keys(Keys.ENTER)
+        texts += [self.text("Label4"), self.text("Label5")]
+        self.fill("0,0001", "1", "1")
+        self.keys(Keys.ENTER)
+        texts += [self.text("Label4"), self.text("Label5")]
+        self.fill("", "", "")
+        self.keys(Keys.ENTER)
+        texts.append(self.js("return document.getElementById('Notice').innerText"))
+        self.keys(Keys.ENTER)
+        self.fill("1E400", "", "")
+        self.keys(Keys.ENTER)
+        texts.append(self.text("ErrorReportTitle") + self.text("ErrorReportText") + "OK")
+        self.keys(Keys.ENTER)
+        texts.append("0123456789.,+-Ee")
+        for text in texts:
+            with self.subTest(text=text):
+                self.assertEqual(self.uncovered(text.replace("\n", "")), "", text)
+
     def test_scroll_bars_when_the_viewport_is_smaller(self):
         self.open("ru-RU")
         d = self.driver
@@ -715,6 +780,238 @@ class Page(unittest.TestCase):
         self.assertEqual([self.ax_name(n) for n in dialogs], ["Поездка в город"])
         self.assertEqual(dialogs[0].get("description", {}).get("value"), "Floating point overflow.")
         self.keys(Keys.ENTER)
+    # --- axe-core ----------------------------------------------------------------------------------
+    def test_axe_core_finds_no_violation(self):
+        if not AXE.exists():
+            self.skipTest(f"{AXE} missing: npm ci --prefix tests/web/npm (scripts/setup does)")
+        self.open("ru-RU")
+        # The probe finds a field whose caption no longer names it.
+        self.js("document.getElementById('Label1').htmlFor = ''")
+        self.assertIn("label", [v[0] for v in axe_violations(self.driver)])
+        self.open("ru-RU")
+        self.assertEqual(axe_violations(self.driver), [], "the designed layout")
+        self.fill("120", "45,5", "8")
+        self.keys(Keys.ENTER)
+        self.assertEqual(axe_violations(self.driver), [], "the two sentences")
+        for texts, dialog in ((("", "45", "8"), "Notice"), (("1E400", "", ""), "ErrorReport")):
+            with self.subTest(dialog=dialog):
+                self.fill(*texts)
+                self.keys(Keys.ENTER)
+                self.assertTrue(self.dialog_open(dialog))
+                self.assertEqual(axe_violations(self.driver), [], f"{dialog} open")
+                self.keys(Keys.ENTER)
+
+
+NO_CORE = ("Калькулятору нужны JavaScript и WebAssembly, а этот браузер их не выполняет: включите их "
+           "в настройках или откройте страницу в другом браузере.")
+
+
+class Server:
+    """The site folder on http://127.0.0.1 (a port of its own), as any static host serves it.
+    With ?csp in the address the page comes with a policy that blocks WebAssembly."""
+
+    def __init__(self, folder):
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def end_headers(self):
+                if self.path.endswith("?csp"):
+                    self.send_header("Content-Security-Policy", "script-src 'self' 'unsafe-inline'")
+                super().end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(Handler, directory=str(folder)))
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        """Stops answering; again is harmless."""
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.thread.join()
+
+
+class Site(unittest.TestCase):
+    """The site folder served over http: installable, offline after the first visit, a new
+    version taken on the next visit; and the sentence shown without WebAssembly."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+        cls.driver = start_browser(cls.profile)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def serve(self, folder=None):
+        server = Server(folder or ARGS.site)
+        self.addCleanup(server.stop)
+        return server
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait_for(self, condition, what, timeout=10):
+        try:
+            WebDriverWait(self.driver, timeout).until(lambda _: condition())
+        except Exception:
+            self.fail(f"not within {timeout} s: {what}")
+
+    def open(self, url):
+        self.driver.get(url)
+        self.wait_for(lambda: self.js("return document.documentElement.dataset.ready === 'true'"),
+                      f"{url} ready")
+
+    def wait_for_worker(self):
+        """Until the service worker controls the page and has filled its cache."""
+        self.wait_for(lambda: self.js("return !!navigator.serviceWorker.controller"),
+                      "the service worker controls the page")
+        return self.js("return caches.keys()")
+
+    def wait_for_font(self):
+        """Until the page font, a file of the site, is in use."""
+        self.wait_for(lambda: self.js("return [...document.fonts].some((f) => "
+                                      "f.family === 'Poezdka Sans' && f.status === 'loaded')"
+                                      " && document.fonts.check('11px \"Poezdka Sans\"')"),
+                      "the page font loaded")
+
+    def road(self):
+        """One request by keys; the two sentences."""
+        ActionChains(self.driver).send_keys("120", Keys.ENTER, "45,5", Keys.ENTER, "8", Keys.ENTER,
+                                            Keys.ENTER).perform()
+        return self.js("return [Label4.textContent, Label5.textContent]")
+
+    def test_installable_with_manifest_icons_and_favicon(self):
+        server = self.serve()
+        self.open(server.url)
+        self.wait_for_worker()
+        self.wait_for_font()
+        errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+        self.assertEqual(errors["installabilityErrors"], [])
+        manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
+        self.assertEqual(manifest["errors"], [])
+        self.assertEqual(manifest["url"], server.url + "manifest.webmanifest")
+        site = pathlib.Path(ARGS.site)
+        data = json.loads((site / "manifest.webmanifest").read_text(encoding="utf-8"))
+        self.assertEqual({k: data[k] for k in ("name", "short_name", "display", "lang", "start_url")},
+                         {"name": "Поездка в город", "short_name": "Поездка", "display": "standalone",
+                          "lang": "ru", "start_url": "./"})
+        self.assertEqual(data["background_color"], data["theme_color"])
+        # Each icon is a PNG of the size the manifest gives it; one is maskable.
+        purposes = []
+        for icon in data["icons"]:
+            with self.subTest(icon=icon["src"]):
+                png = (site / icon["src"]).read_bytes()
+                self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+                width, height = struct.unpack(">II", png[16:24])
+                self.assertEqual(icon["sizes"], f"{width}x{height}")
+                purposes.append((icon["purpose"], width))
+        self.assertEqual(sorted(purposes), [("any", 192), ("any", 512), ("maskable", 512)])
+        # The favicon answers (no 404) with an icon of three sizes; the page names the star.
+        ico = self.js("return fetch('/favicon.ico').then(async (r) => [r.status, "
+                      "[...new Uint8Array(await r.arrayBuffer()).slice(0, 6)]])")
+        self.assertEqual(ico, [200, [0, 0, 1, 0, 3, 0]])
+        self.assertTrue(self.js("return document.querySelector('link[rel=icon]').href")
+                        .startswith("data:image/svg+xml,"))
+
+    def test_offline_reload_still_computes(self):
+        server = self.serve()
+        self.open(server.url)
+        names = self.wait_for_worker()
+        self.assertEqual(len(names), 1, names)
+        server.stop()
+        # Nothing answers on the network any more.
+        self.assertEqual(self.js("return fetch('/not-in-the-site').then((r) => r.status, () => 'failed')"),
+                         "failed")
+        for url in (self.driver.current_url, self.driver.current_url + "index.html"):
+            with self.subTest(url=url):
+                self.open(url)
+                self.wait_for_font()
+                self.assertEqual(self.road(), ["Поездка в город  и обратно обойдется в 873,6 руб.",
+                                               "расход топлива составит  19,2 л."])
+        if ARGS.screenshots:
+            out = pathlib.Path(ARGS.screenshots)
+            out.mkdir(parents=True, exist_ok=True)
+            self.driver.save_screenshot(str(out / "site-offline.png"))
+
+    def test_new_version_replaces_the_cached_one(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="poezdka-site-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        shutil.copytree(ARGS.site, folder, dirs_exist_ok=True)
+        server = self.serve(folder)
+        self.open(server.url)
+        [old] = self.wait_for_worker()
+        # A new build: another page, so another version in the service worker.
+        page = (folder / "index.html").read_text(encoding="utf-8")
+        (folder / "index.html").write_text(page.replace("<head>", "<head><!-- next -->", 1),
+                                           encoding="utf-8")
+        worker = (folder / "sw.js").read_text(encoding="utf-8")
+        self.assertIn(old, worker)
+        (folder / "sw.js").write_text(worker.replace(old, "poezdka-next"), encoding="utf-8")
+        next_version = lambda: self.js("return document.head.innerHTML.includes('<!-- next -->')")
+        self.open(server.url)
+        self.assertFalse(next_version(), "this visit is still answered from the old cache")
+        self.wait_for(lambda: self.js("return caches.keys()") == ["poezdka-next"],
+                      "the new cache replaces the old one")
+        self.open(server.url)
+        self.assertTrue(next_version(), "the visit after it gets the new version")
+
+    def no_core(self):
+        self.wait_for(lambda: self.js("const p = document.getElementById('NoCore');"
+                                      "return p && getComputedStyle(p).display !== 'none'"),
+                      "the sentence in place of the window")
+        self.assertEqual(self.js("return NoCore.textContent"), NO_CORE)
+        self.assertEqual(self.js("return getComputedStyle(Form1).display"), "none")
+        self.assertIsNone(self.js("return document.documentElement.dataset.ready ?? null"))
+
+    def test_webassembly_blocked_by_policy(self):
+        server = self.serve()
+        self.driver.get(server.url + "?csp")
+        self.no_core()
+
+    def test_no_script(self):
+        server = self.serve()
+        self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+        try:
+            self.driver.get(server.url + "index.html?no-script")
+            self.wait_for(lambda: self.driver.find_element(By.ID, "NoCore").is_displayed(),
+                          "the sentence without script")
+            self.assertEqual(self.driver.find_element(By.ID, "NoCore").text, NO_CORE)
+            self.assertFalse(self.driver.find_element(By.ID, "Form1").is_displayed())
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+
+
+class NoWebAssembly(unittest.TestCase):
+    """A browser without WebAssembly (V8 run without its compilers has none): the one-file page
+    and the served site show the sentence."""
+
+    def test_sentence_in_place_of_the_window(self):
+        profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+        d = start_browser(profile, extra_flags=["--js-flags=--jitless"])
+        server = Server(ARGS.site)
+        try:
+            site = Site()
+            site.driver = d
+            for url in (pathlib.Path(ARGS.page).resolve().as_uri(), server.url):
+                with self.subTest(url=url):
+                    d.get(url)
+                    self.assertEqual(d.execute_script("return typeof WebAssembly"), "undefined")
+                    site.no_core()
+            if ARGS.screenshots:
+                d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                  {"width": 521, "height": 199, "deviceScaleFactor": 1, "mobile": False})
+                out = pathlib.Path(ARGS.screenshots)
+                out.mkdir(parents=True, exist_ok=True)
+                d.save_screenshot(str(out / "no-webassembly.png"))
+        finally:
+            server.stop()
+            d.quit()
+            shutil.rmtree(profile, ignore_errors=True)
 
 
 class Touch(unittest.TestCase):
@@ -1207,8 +1504,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--page", required=True)
     parser.add_argument("--trip-rows", required=True, help="web_core_tables, which prints the trip rows")
+    parser.add_argument("--site", help="the site folder (build_page.py --site); by default the "
+                        "folder site beside the page")
     parser.add_argument("--screenshots")
     ARGS, rest = parser.parse_known_args()
+    ARGS.site = ARGS.site or str(pathlib.Path(ARGS.page).resolve().parent / "site")
     # Debian packages Chromium and its driver as programs (scripts/setup installs them there);
     # Ubuntu ships them only as snaps, which neither a container nor a build machine runs.
     for program in ("chromium", "chromedriver"):

@@ -4,8 +4,32 @@
 // report and the decimal separator of the browser's locale.
 
 const byId = (id) => document.getElementById(id);
-const core = new Core(
-  Uint8Array.from(atob(byId('Core').textContent.trim()), (c) => c.charCodeAt(0)));
+
+// Resolves once the browser has shown the page's first content (or after a moment, where it
+// reports no paints), so that the work of loading the core comes after that first frame.
+function firstContentfulPaint() {
+  return new Promise((resolve) => {
+    try {
+      new PerformanceObserver((list, observer) => {
+        if (list.getEntriesByName('first-contentful-paint').length === 0) return;
+        observer.disconnect();
+        resolve();
+      }).observe({ type: 'paint', buffered: true });
+    } catch {
+      // No paint timing in this browser.
+    }
+    setTimeout(resolve, 100);
+  });
+}
+
+// The window is painted (inert) before the core loads. Without WebAssembly, missing or blocked,
+// one sentence stands in its place and the rest of this script never runs.
+await firstContentfulPaint();
+const core = await Core.load(byId('Core')).catch(() => {
+  byId('Form1').hidden = true;
+  byId('NoCore').hidden = false;
+  return new Promise(() => {});
+});
 
 const edits = [byId('Edit1'), byId('Edit2'), byId('Edit3')];
 const checkBox = byId('CheckBox1');
@@ -363,5 +387,6 @@ function layOut() {
 layOut();
 coarsePointer.addEventListener('change', layOut);
 
+byId('Form1').inert = false;
 edits[0].focus({ preventScroll: true });
 document.documentElement.dataset.ready = 'true';

@@ -4,14 +4,26 @@
 const Outcome = { sentences: 0, rejected: 1, overflow: 2 };
 
 class Core {
-  constructor(bytes) {
-    const instance = new WebAssembly.Instance(new WebAssembly.Module(bytes), {});
+  // The compiled module (a WebAssembly.Module); it needs no imports.
+  constructor(module) {
+    const instance = new WebAssembly.Instance(module, {});
     this.exports = instance.exports;
     this.exports._initialize();
     this.encoder = new TextEncoder();
     this.decoder = new TextDecoder();
     this.buffer = null;
     this.overflowMessage = this.zeroTerminated(this.exports.poezdka_overflow_message());
+  }
+
+  // The core of the page from its element: the module's file (data-src, where the page is
+  // served) or the module inlined as base64 (the one-file page). Both are fetched and compiled
+  // off the page's thread, so that the page paints first. Rejects without WebAssembly.
+  static async load(element) {
+    const source = element.dataset.src
+      ?? `data:application/wasm;base64,${element.textContent.trim()}`;
+    const response = await fetch(source);
+    if (!response.ok) throw new Error(`${source}: ${response.status}`);
+    return new Core(await WebAssembly.compile(await response.arrayBuffer()));
   }
 
   // Views of the memory, made again only when it has grown (which replaces its buffer).
