@@ -20,7 +20,6 @@
 #include <QTextCharFormat>
 #include <algorithm>
 #include <climits>
-#include <string_view>
 
 #include "components/handler.h"
 #include "edit_accessible.h"
@@ -34,39 +33,6 @@ namespace {
 // The most of an inserted or removed text a screen reader is sent: as much as it reads out,
 // not the megabytes of a long paste.
 constexpr qsizetype kAnnouncedLength = 2 * kLookAround;
-
-// How a move by words sees a character: the toolkit's line edit crosses a run of blanks, of
-// punctuation or of anything else, then the blanks after it.
-enum class WordClass { Blank, Punctuation, Other };
-
-WordClass wordClass(QChar c) {
-    static constexpr std::u16string_view punctuation = u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
-    if (c.isSpace()) return WordClass::Blank;
-    if (punctuation.find(c.unicode()) != std::u16string_view::npos) return WordClass::Punctuation;
-    return WordClass::Other;
-}
-
-// Where a move by words forward ends when the stretch looked at ended at position inside the
-// run it was crossing.
-qsizetype wordEndAfter(const QString& text, qsizetype position) {
-    const WordClass run = wordClass(text.at(position - 1));
-    while (position < text.size() && wordClass(text.at(position)) == run) ++position;
-    while (position < text.size() && wordClass(text.at(position)) == WordClass::Blank) ++position;
-    return position;
-}
-
-// Where a move by words backward ends when the stretch looked at began at position inside the
-// run it was crossing.
-qsizetype wordStartBefore(const QString& text, qsizetype position) {
-    WordClass run = wordClass(text.at(position));
-    if (run == WordClass::Blank) {
-        while (position > 0 && wordClass(text.at(position - 1)) == WordClass::Blank) --position;
-        if (position == 0) return 0;
-        run = wordClass(text.at(position - 1));
-    }
-    while (position > 0 && wordClass(text.at(position - 1)) == run) --position;
-    return position;
-}
 
 // Whether a key's text is something to type, as the toolkit's line edit decides it.
 bool isTypable(const QKeyEvent* event) {
@@ -302,30 +268,36 @@ bool Edit::editingKey(QKeyEvent* event) {
         if (buffer_.hasSelection()) {
             moveCursor(forward ? buffer_.selectionEnd() : buffer_.selectionStart(), false);
         } else {
-            moveCursor(forward ? nextPosition(cursor, false) : previousPosition(cursor, false),
+            moveCursor(forward ? buffer_.nextPosition(cursor, false)
+                               : buffer_.previousPosition(cursor, false),
                        false);
         }
     } else if (is(QKeySequence::SelectNextChar) || is(QKeySequence::SelectPreviousChar)) {
         const bool forward = is(QKeySequence::SelectNextChar) == leftToRight;
-        moveCursor(forward ? nextPosition(cursor, false) : previousPosition(cursor, false), true);
+        moveCursor(
+            forward ? buffer_.nextPosition(cursor, false) : buffer_.previousPosition(cursor, false),
+            true);
     } else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::MoveToPreviousWord) ||
                is(QKeySequence::SelectNextWord) || is(QKeySequence::SelectPreviousWord)) {
         const bool forward =
             (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord)) == leftToRight;
         const bool extend =
             is(QKeySequence::SelectNextWord) || is(QKeySequence::SelectPreviousWord);
-        moveCursor(forward ? nextPosition(cursor, true) : previousPosition(cursor, true), extend);
+        moveCursor(
+            forward ? buffer_.nextPosition(cursor, true) : buffer_.previousPosition(cursor, true),
+            extend);
     } else if (is(QKeySequence::Delete)) {
         deleteForward();
     } else if (is(QKeySequence::DeleteEndOfWord)) {
-        if (!buffer_.hasSelection()) buffer_.moveCursor(nextPosition(cursor, true), true);
+        if (!buffer_.hasSelection()) buffer_.moveCursor(buffer_.nextPosition(cursor, true), true);
         deleteSelection();
     } else if (is(QKeySequence::DeleteStartOfWord) ||
                (event->key() == Qt::Key_Backspace &&
                 (event->modifiers() & Qt::ControlModifier) != 0)) {
         // As in the toolkit's line edit, Backspace with Ctrl deletes the word before the caret
         // whatever else is held, and without Ctrl it is Backspace.
-        if (!buffer_.hasSelection()) buffer_.moveCursor(previousPosition(cursor, true), true);
+        if (!buffer_.hasSelection())
+            buffer_.moveCursor(buffer_.previousPosition(cursor, true), true);
         deleteSelection();
     } else if (event->key() == Qt::Key_Backspace) {
         backspace();
@@ -344,16 +316,12 @@ void Edit::insertTyped(const QString& text) {
 }
 
 void Edit::backspace() {
-    // One code point at a time, so that a composed character can be taken apart again.
-    const qsizetype cursor = buffer_.cursor();
-    const qsizetype start = isLowSurrogateAt(buffer_.text(), cursor - 1) ? cursor - 2 : cursor - 1;
-    buffer_.erase(start, cursor, EditBuffer::Step::Erasing);
+    buffer_.eraseBackward();
     changed(true);
 }
 
 void Edit::deleteForward() {
-    const qsizetype cursor = buffer_.cursor();
-    buffer_.erase(cursor, nextPosition(cursor, false), EditBuffer::Step::Deleting);
+    buffer_.eraseForward();
     changed(true);
 }
 
@@ -392,48 +360,6 @@ void Edit::paste() {
     if (pasted.isEmpty() && !buffer_.hasSelection()) return;
     buffer_.insert(pasted);
     changed(true);
-}
-
-qsizetype Edit::nextPosition(qsizetype from, bool word) const {
-    const QString& text = buffer_.text();
-    if (from >= text.size()) return text.size();
-    const auto [start, end] = surroundings(text, from);
-    QTextLayout stretch(text.mid(start, end - start));
-    const qsizetype next = start + stretch.nextCursorPosition(
-                                       static_cast<int>(from - start),
-                                       word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-    // A word longer than the stretch goes on past it.
-    if (word && next == end && end < text.size()) return wordEndAfter(text, next);
-    return next;
-}
-
-qsizetype Edit::previousPosition(qsizetype from, bool word) const {
-    const QString& text = buffer_.text();
-    if (from <= 0) return 0;
-    const auto [start, end] = surroundings(text, from);
-    QTextLayout stretch(text.mid(start, end - start));
-    const qsizetype previous =
-        start +
-        stretch.previousCursorPosition(static_cast<int>(from - start),
-                                       word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-    if (word && previous == start && start > 0) return wordStartBefore(text, previous);
-    return previous;
-}
-
-std::pair<qsizetype, qsizetype> Edit::wordAt(qsizetype position) const {
-    const QString& text = buffer_.text();
-    const auto [start, end] = surroundings(text, position);
-    QTextLayout stretch(text.mid(start, end - start));
-    const int next = static_cast<int>(std::min(position + 1, end) - start);
-    qsizetype wordStart = start + stretch.previousCursorPosition(next, QTextLayout::SkipWords);
-    if (wordStart == start && start > 0) wordStart = wordStartBefore(text, wordStart);
-    // From the stretch's start, a word that began before it ends where it would from its start.
-    qsizetype wordEnd =
-        start + stretch.nextCursorPosition(static_cast<int>(std::max(wordStart, start) - start),
-                                           QTextLayout::SkipWords);
-    if (wordEnd == end && end < text.size()) wordEnd = wordEndAfter(text, wordEnd);
-    while (wordEnd > position && wordEnd > wordStart && text.at(wordEnd - 1).isSpace()) --wordEnd;
-    return {wordStart, wordEnd};
 }
 
 void Edit::inputMethodEvent(QInputMethodEvent* event) {
@@ -593,7 +519,7 @@ void Edit::mouseReleaseEvent(QMouseEvent* event) {
 void Edit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (clickedInComposition(event)) return;
     if (event->button() != Qt::LeftButton) return;
-    const auto [start, end] = wordAt(view_->positionAt(event->position().toPoint().x()));
+    const auto [start, end] = buffer_.wordAt(view_->positionAt(event->position().toPoint().x()));
     setSelection(start, end);
     // The press of a double click comes as this event alone; a drag from it extends the word.
     selectingWithMouse_ = true;

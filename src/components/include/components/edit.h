@@ -139,11 +139,6 @@ private:
     bool clickedInComposition(QMouseEvent* event);
     QMenu* createContextMenu();
 
-    // Caret movement within the text, found in a stretch around the caret.
-    qsizetype nextPosition(qsizetype from, bool word) const;
-    qsizetype previousPosition(qsizetype from, bool word) const;
-    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
-
     void changed(bool textChanged);
     void restartBlinking();
     void notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged,
