@@ -146,6 +146,8 @@ private:
 
     int tag_ = 0;
     KeyPressHandler onKeyPress_;
+    // The widget routes the events to the text (buffer_) and to how it is shown (view_), and
+    // after each change tells the view, the input method and assistive technology (changed).
     EditBuffer buffer_;
     // What an input method's commit under way has put through the key-press handler so far.
     EditBuffer committing_;
