@@ -14,12 +14,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QStyle>
 #include <QStyleHints>
-#include <QStyleOptionFrame>
 #include <QTextCharFormat>
 #include <algorithm>
-#include <climits>
 
 #include "components/handler.h"
 #include "edit_accessible.h"
