@@ -31,6 +31,8 @@ private slots:
     void longTextKeepsTheCaretInView();
     void bufferHistory();
     void bufferClampsRanges();
+    void bufferMovesAsTheToolkitsLineEdit();
+    void bufferFindsTheWordUnderAClick();
     void bufferReportsChanges();
     void bufferKnowsWhetherItHoldsACharacter();
 };
@@ -1249,6 +1251,12 @@ Op selected(qsizetype anchor, qsizetype cursor) {
     return {QStringLiteral("select(%1,%2)").arg(anchor).arg(cursor),
             [=](EditBuffer& b) { b.setSelection(anchor, cursor); }};
 }
+Op erasedBackward() {
+    return {QStringLiteral("eraseBackward"), [](EditBuffer& b) { b.eraseBackward(); }};
+}
+Op erasedForward() {
+    return {QStringLiteral("eraseForward"), [](EditBuffer& b) { b.eraseForward(); }};
+}
 Op undo() {
     return {QStringLiteral("undo"), [](EditBuffer& b) { b.undo(); }};
 }
@@ -1430,9 +1438,116 @@ void EditTest::bufferClampsRanges() {
         {"replace past the end", {setText(s), replaced(9, 12, "x")}, {"12345x", 6, 6, true, false}},
         {"backspace at the start", {setText(s), moved(0), backspace()}, {s, 0, 0, false, false}},
         {"delete at the end", {setText(s), deleteKey()}, {s, 5, 5, false, false}},
+        {"eraseBackward at the start",
+         {setText(s), moved(0), erasedBackward()},
+         {s, 0, 0, false, false}},
+        {"eraseForward at the end", {setText(s), erasedForward()}, {s, 5, 5, false, false}},
+        {"eraseBackward takes a surrogate pair whole",
+         {setText(QStringLiteral("1\U0001F600")), erasedBackward()},
+         {"1", 1, 1, true, false}},
+        {"eraseBackward takes an accent alone",
+         {setText(QStringLiteral("e\u0301")), erasedBackward()},
+         {"e", 1, 1, true, false}},
+        {"eraseForward takes a letter with its accent",
+         {setText(QStringLiteral("e\u0301x")), moved(0), erasedForward()},
+         {"x", 0, 0, true, false}},
+        {"eraseBackward held down is one step",
+         {setText(s), erasedBackward(), erasedBackward(), undo()},
+         {s, 5, 5, false, true}},
+        {"eraseForward held down is one step",
+         {setText(s), moved(0), erasedForward(), erasedForward(), undo()},
+         {s, 0, 0, false, true}},
+        {"eraseBackward with a selection takes it",
+         {setText(s), selected(1, 3), erasedBackward()},
+         {"145", 1, 1, true, false}},
     };
     const QString failures = checkRows(rows);
     QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures));
+}
+
+void EditTest::bufferMovesAsTheToolkitsLineEdit() {
+    // Moves by characters and words from every position of each text, against the toolkit's
+    // line edit; the long ones run past the stretch the buffer looks at.
+    const QString longWord(3000, u'a');
+    const QStringList texts = {
+        QString(),
+        QStringLiteral("ab, cd"),
+        QStringLiteral("120 45,5  8"),
+        QStringLiteral("a\U0001F600b"),
+        QStringLiteral("e\u0301x"),
+        QStringLiteral("  lead...trail  "),
+        longWord + QStringLiteral(" b"),
+        QStringLiteral("b ") + longWord,
+        QString(1500, u'x') + QStringLiteral(" ") + QString(1500, u'.') + QStringLiteral("y"),
+    };
+    QLineEdit reference;
+    reference.setMaxLength(INT_MAX);
+    QStringList failures;
+    for (const QString& text : texts) {
+        EditBuffer buffer;
+        buffer.setText(text);
+        reference.setText(text);
+        const auto check = [&](const char* move, qsizetype from, qsizetype got,
+                               const std::function<void()>& step) {
+            reference.setCursorPosition(static_cast<int>(from));
+            step();
+            const qsizetype expected = reference.cursorPosition();
+            if (got != expected && failures.size() < 20)
+                failures << QStringLiteral("%1 in %2 from %3: expected %4, got %5")
+                                .arg(QLatin1String(move), shown(text.left(40)))
+                                .arg(from)
+                                .arg(expected)
+                                .arg(got);
+        };
+        for (qsizetype from = 0; from <= text.size(); ++from) {
+            // The toolkit's moves by characters work on the same layout; those by words cross
+            // its whole text, which is what the buffer's must match.
+            check("next char", from, buffer.nextPosition(from, false),
+                  [&] { reference.cursorForward(false); });
+            check("previous char", from, buffer.previousPosition(from, false),
+                  [&] { reference.cursorBackward(false); });
+            check("next word", from, buffer.nextPosition(from, true),
+                  [&] { reference.cursorWordForward(false); });
+            check("previous word", from, buffer.previousPosition(from, true),
+                  [&] { reference.cursorWordBackward(false); });
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
+}
+
+void EditTest::bufferFindsTheWordUnderAClick() {
+    struct Row {
+        QString text;
+        qsizetype position;
+        qsizetype start;
+        qsizetype end;
+    };
+    const QString longWord(3000, u'a');
+    const std::vector<Row> rows = {
+        {QStringLiteral("ab cd"), 0, 0, 2},
+        {QStringLiteral("ab cd"), 1, 0, 2},
+        {QStringLiteral("ab cd"), 4, 3, 5},
+        {QStringLiteral("ab cd"), 5, 3, 5},
+        {QStringLiteral("45,5"), 1, 0, 2},
+        {longWord, 2500, 0, 3000},
+        {longWord + QStringLiteral(" b"), 10, 0, 3000},
+        {QStringLiteral("b ") + longWord, 2900, 2, 3002},
+    };
+    QStringList failures;
+    for (const Row& row : rows) {
+        EditBuffer buffer;
+        buffer.setText(row.text);
+        const auto [start, end] = buffer.wordAt(row.position);
+        if (start != row.start || end != row.end)
+            failures << QStringLiteral("%1 at %2: expected %3..%4, got %5..%6")
+                            .arg(shown(row.text.left(40)))
+                            .arg(row.position)
+                            .arg(row.start)
+                            .arg(row.end)
+                            .arg(start)
+                            .arg(end);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
 }
 
 void EditTest::bufferReportsChanges() {

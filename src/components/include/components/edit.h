@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QBasicTimer>
-#include <QTextLayout>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "components/edit_buffer.h"
 
 class QMenu;
-class QStyleOptionFrame;
 
 namespace components {
+
+class EditView;
 
 // Called with every character typed into the field, before the field acts on it. The handler
 // may leave the key as it is, replace it (the field then takes the new character exactly as if
@@ -138,57 +139,22 @@ private:
     bool clickedInComposition(QMouseEvent* event);
     QMenu* createContextMenu();
 
-    // Caret movement within the text, found in a stretch around the caret.
-    qsizetype nextPosition(qsizetype from, bool word) const;
-    qsizetype previousPosition(qsizetype from, bool word) const;
-    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
-
-    // The drawing: the rectangle the text runs in, the stretch laid out and the scroll.
-    void initStyleOption(QStyleOptionFrame* option) const;
-    QRect lineRect() const;
     void changed(bool textChanged);
-    // Chooses what is laid out and how far it is scrolled, after any change of the text, the
-    // caret, the composition, the font or the size. Let span be the field's width in pixels
-    // (at least kMinimumSpan) plus kMinimumSpan: enough characters to fill the field were each
-    // a single pixel wide. Afterwards:
-    //  - layout_ holds text()[viewStart_, end), the caret inside it, with end at most span
-    //    past the caret; viewStart_ is at most span before the caret, or a few times span
-    //    where what precedes is needed to fill the field. Nothing else of the text is laid out,
-    //    so the cost of a change does not grow with the text;
-    //  - the caret is on screen: 0 <= xOf(cursor) - hscroll_ < width;
-    //  - no blank is shown where there is text to show: a text that fits starts at its leading
-    //    edge (hscroll_ 0, or negative for a right-to-left one, the only case below 0), and a
-    //    text that ends inside the field ends at its right edge;
-    //  - hscroll_ stays within about the field's width, so that little of the layout is out of
-    //    sight on the left.
-    // Each round moves viewStart_ by at most span, and there are at most kViewRounds + 1.
-    void updateView();
-    void layOut(qsizetype start, qsizetype end);
-    Qt::LayoutDirection textDirection() const;
-    qreal xOf(qsizetype position) const;
-    qsizetype positionAt(int x) const;
-    QRect cursorRect() const;
     void restartBlinking();
     void notifyAccessibility(const EditBuffer::Change& change, bool selectionChanged,
                              bool cursorMoved);
 
     int tag_ = 0;
     KeyPressHandler onKeyPress_;
+    // The widget routes the events to the text (buffer_) and to how it is shown (view_), and
+    // after each change tells the view, the input method and assistive technology (changed).
     EditBuffer buffer_;
     // What an input method's commit under way has put through the key-press handler so far.
     EditBuffer committing_;
     bool heldFocusWhenDeactivated_ = false;
 
-    // text()[viewStart_, viewStart_ + layout_.text().size()) is laid out; the line is drawn
-    // scrolled left by hscroll_ pixels from the position of viewStart_.
-    QTextLayout layout_;
-    qsizetype viewStart_ = 0;
-    int hscroll_ = 0;
-    int ascent_ = 0;
-    QString preedit_;
-    int preeditCursor_ = 0;
-    bool preeditHidesCursor_ = false;
-    QList<QTextLayout::FormatRange> preeditFormats_;
+    // How the text is shown: the stretch laid out, its scroll and the composition.
+    std::unique_ptr<EditView> view_;
 
     QBasicTimer blinkTimer_;
     bool cursorShown_ = true;

@@ -61,6 +61,25 @@ public:
     // Removes the selection, or else [start, end); an empty range changes nothing.
     void erase(qsizetype start, qsizetype end, Step step = Step::New);
 
+    // Backspace and Delete without a selection: the code point before the caret (so that a
+    // composed character can be taken apart again), the character after it; with one, the
+    // selection. Held down, each runs on in one undo step:
+    //   "1😀2", caret 3, eraseBackward() -> "12"; "12", caret 0, eraseForward() -> "2"
+    void eraseBackward();
+    void eraseForward();
+
+    // Where the caret goes from from by one character or one word, as the toolkit's line edit
+    // moves it (a word: a run of blanks, of punctuation or of anything else, then the blanks
+    // after it). Only a stretch around from is looked at, and a word longer than that
+    // stretch is crossed by a scan of its characters:
+    //   "ab, cd", nextPosition(0, true) -> 2; previousPosition(6, true) -> 4
+    //   "e\u0301x", nextPosition(0, false) -> 2 (the accent goes with its letter)
+    qsizetype nextPosition(qsizetype from, bool word) const;
+    qsizetype previousPosition(qsizetype from, bool word) const;
+    // The word a double click at position selects, without the blanks after it:
+    //   "ab cd", wordAt(1) -> {0, 2}; wordAt(4) -> {3, 5}
+    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+
     // Ends the step being built: the next edit begins one of its own.
     void endStep() { open_ = false; }
 

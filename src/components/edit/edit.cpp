@@ -14,78 +14,22 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QStyle>
 #include <QStyleHints>
-#include <QStyleOptionFrame>
 #include <QTextCharFormat>
 #include <algorithm>
-#include <climits>
-#include <string_view>
 
 #include "components/handler.h"
 #include "edit_accessible.h"
 #include "edit_stretch.h"
+#include "edit_view.h"
 
 namespace components {
 
 namespace {
 
-// Numbers of the toolkit's own line edit (QLineEdit, QWidgetLineControl), kept so that the
-// field measures and draws as it does:
-// the gap between the frame's contents and the text on either side;
-constexpr int kHorizontalMargin = 2;
-// the size hint: as wide as this many "x", as high as the font but at least kMinimumTextHeight,
-// plus kVerticalAddition;
-constexpr int kWidthInXs = 17;
-constexpr int kMinimumTextHeight = 14;
-constexpr int kVerticalAddition = 2;
-// the rectangle repainted for the caret reaches this far to its left and this much wider than
-// the caret itself, for the pixels antialiasing and italics put beside it.
-constexpr int kCursorRectLeft = 5;
-constexpr int kCursorRectExtra = 9;
-
-// What is laid out around the caret: enough characters to fill the field were each a single
-// pixel wide, and at least kMinimumSpan besides.
-constexpr int kMinimumSpan = 64;
-// How many times updateView may move the stretch it lays out before it settles.
-constexpr int kViewRounds = 4;
-
 // The most of an inserted or removed text a screen reader is sent: as much as it reads out,
 // not the megabytes of a long paste.
 constexpr qsizetype kAnnouncedLength = 2 * kLookAround;
-
-// How a move by words sees a character: the toolkit's line edit crosses a run of blanks, of
-// punctuation or of anything else, then the blanks after it.
-enum class WordClass { Blank, Punctuation, Other };
-
-WordClass wordClass(QChar c) {
-    static constexpr std::u16string_view punctuation = u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
-    if (c.isSpace()) return WordClass::Blank;
-    if (punctuation.find(c.unicode()) != std::u16string_view::npos) return WordClass::Punctuation;
-    return WordClass::Other;
-}
-
-// Where a move by words forward ends when the stretch looked at ended at position inside the
-// run it was crossing.
-qsizetype wordEndAfter(const QString& text, qsizetype position) {
-    const WordClass run = wordClass(text.at(position - 1));
-    while (position < text.size() && wordClass(text.at(position)) == run) ++position;
-    while (position < text.size() && wordClass(text.at(position)) == WordClass::Blank) ++position;
-    return position;
-}
-
-// Where a move by words backward ends when the stretch looked at began at position inside the
-// run it was crossing.
-qsizetype wordStartBefore(const QString& text, qsizetype position) {
-    WordClass run = wordClass(text.at(position));
-    if (run == WordClass::Blank) {
-        while (position > 0 && wordClass(text.at(position - 1)) == WordClass::Blank) --position;
-        if (position == 0) return 0;
-        run = wordClass(text.at(position - 1));
-    }
-    while (position > 0 && wordClass(text.at(position - 1)) == run) --position;
-    return position;
-}
 
 // Whether a key's text is something to type, as the toolkit's line edit decides it.
 bool isTypable(const QKeyEvent* event) {
@@ -149,7 +93,7 @@ QString menuText(const char* text, QKeySequence::StandardKey key) {
 
 }  // namespace
 
-Edit::Edit(QWidget* parent) : QWidget(parent) {
+Edit::Edit(QWidget* parent) : QWidget(parent), view_(std::make_unique<EditView>(buffer_, *this)) {
     installEditAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -157,18 +101,16 @@ Edit::Edit(QWidget* parent) : QWidget(parent) {
     setBackgroundRole(QPalette::Base);
     setCursor(Qt::IBeamCursor);
     setAcceptDrops(true);
-    layout_.setCacheEnabled(true);
     connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this,
             [this] { restartBlinking(); });
-    updateView();
+    view_->update();
 }
 
 Edit::~Edit() = default;
 
 void Edit::setText(const QString& text) {
     buffer_.setText(text);
-    viewStart_ = 0;
-    hscroll_ = 0;
+    view_->reset();
     changed(true);
 }
 
@@ -193,26 +135,21 @@ void Edit::setSelection(qsizetype anchor, qsizetype cursor) {
 }
 
 void Edit::endComposition() {
-    if (preedit_.isEmpty()) return;
+    if (!view_->isComposing()) return;
     // As the toolkit's line edit does: the input method is asked to commit what it composes,
     // and whatever it leaves open is dropped, so that nothing composed travels with the caret.
     QGuiApplication::inputMethod()->commit();
-    if (preedit_.isEmpty()) return;
-    preedit_.clear();
-    preeditFormats_.clear();
-    preeditHidesCursor_ = false;
+    if (!view_->isComposing()) return;
+    view_->clearComposition();
     changed(false);
 }
 
 bool Edit::clickedInComposition(QMouseEvent* event) {
-    if (preedit_.isEmpty()) return false;
-    const int shown =
-        layout_.lineAt(0).xToCursor(event->position().toPoint().x() - lineRect().x() + hscroll_);
-    const qsizetype within = viewStart_ + shown - buffer_.cursor();
-    if (within < 0 || within > preedit_.size()) return false;
+    const int within = view_->compositionOffsetAt(event->position().toPoint().x());
+    if (within < 0) return false;
     // The input method places its own cursor in what it composes.
     if (event->type() == QEvent::MouseButtonRelease)
-        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, static_cast<int>(within));
+        QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, within);
     return true;
 }
 
@@ -291,7 +228,7 @@ bool Edit::editingKey(QKeyEvent* event) {
     const qsizetype cursor = buffer_.cursor();
     // In a right-to-left paragraph the arrows move the caret the way they point on screen: Right
     // towards the start of the text.
-    const bool leftToRight = textDirection() == Qt::LeftToRight;
+    const bool leftToRight = view_->textDirection() == Qt::LeftToRight;
     if (is(QKeySequence::Undo)) {
         undo();
     } else if (is(QKeySequence::Redo)) {
@@ -328,30 +265,36 @@ bool Edit::editingKey(QKeyEvent* event) {
         if (buffer_.hasSelection()) {
             moveCursor(forward ? buffer_.selectionEnd() : buffer_.selectionStart(), false);
         } else {
-            moveCursor(forward ? nextPosition(cursor, false) : previousPosition(cursor, false),
+            moveCursor(forward ? buffer_.nextPosition(cursor, false)
+                               : buffer_.previousPosition(cursor, false),
                        false);
         }
     } else if (is(QKeySequence::SelectNextChar) || is(QKeySequence::SelectPreviousChar)) {
         const bool forward = is(QKeySequence::SelectNextChar) == leftToRight;
-        moveCursor(forward ? nextPosition(cursor, false) : previousPosition(cursor, false), true);
+        moveCursor(
+            forward ? buffer_.nextPosition(cursor, false) : buffer_.previousPosition(cursor, false),
+            true);
     } else if (is(QKeySequence::MoveToNextWord) || is(QKeySequence::MoveToPreviousWord) ||
                is(QKeySequence::SelectNextWord) || is(QKeySequence::SelectPreviousWord)) {
         const bool forward =
             (is(QKeySequence::MoveToNextWord) || is(QKeySequence::SelectNextWord)) == leftToRight;
         const bool extend =
             is(QKeySequence::SelectNextWord) || is(QKeySequence::SelectPreviousWord);
-        moveCursor(forward ? nextPosition(cursor, true) : previousPosition(cursor, true), extend);
+        moveCursor(
+            forward ? buffer_.nextPosition(cursor, true) : buffer_.previousPosition(cursor, true),
+            extend);
     } else if (is(QKeySequence::Delete)) {
         deleteForward();
     } else if (is(QKeySequence::DeleteEndOfWord)) {
-        if (!buffer_.hasSelection()) buffer_.moveCursor(nextPosition(cursor, true), true);
+        if (!buffer_.hasSelection()) buffer_.moveCursor(buffer_.nextPosition(cursor, true), true);
         deleteSelection();
     } else if (is(QKeySequence::DeleteStartOfWord) ||
                (event->key() == Qt::Key_Backspace &&
                 (event->modifiers() & Qt::ControlModifier) != 0)) {
         // As in the toolkit's line edit, Backspace with Ctrl deletes the word before the caret
         // whatever else is held, and without Ctrl it is Backspace.
-        if (!buffer_.hasSelection()) buffer_.moveCursor(previousPosition(cursor, true), true);
+        if (!buffer_.hasSelection())
+            buffer_.moveCursor(buffer_.previousPosition(cursor, true), true);
         deleteSelection();
     } else if (event->key() == Qt::Key_Backspace) {
         backspace();
@@ -370,16 +313,12 @@ void Edit::insertTyped(const QString& text) {
 }
 
 void Edit::backspace() {
-    // One code point at a time, so that a composed character can be taken apart again.
-    const qsizetype cursor = buffer_.cursor();
-    const qsizetype start = isLowSurrogateAt(buffer_.text(), cursor - 1) ? cursor - 2 : cursor - 1;
-    buffer_.erase(start, cursor, EditBuffer::Step::Erasing);
+    buffer_.eraseBackward();
     changed(true);
 }
 
 void Edit::deleteForward() {
-    const qsizetype cursor = buffer_.cursor();
-    buffer_.erase(cursor, nextPosition(cursor, false), EditBuffer::Step::Deleting);
+    buffer_.eraseForward();
     changed(true);
 }
 
@@ -420,48 +359,6 @@ void Edit::paste() {
     changed(true);
 }
 
-qsizetype Edit::nextPosition(qsizetype from, bool word) const {
-    const QString& text = buffer_.text();
-    if (from >= text.size()) return text.size();
-    const auto [start, end] = surroundings(text, from);
-    QTextLayout stretch(text.mid(start, end - start));
-    const qsizetype next = start + stretch.nextCursorPosition(
-                                       static_cast<int>(from - start),
-                                       word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-    // A word longer than the stretch goes on past it.
-    if (word && next == end && end < text.size()) return wordEndAfter(text, next);
-    return next;
-}
-
-qsizetype Edit::previousPosition(qsizetype from, bool word) const {
-    const QString& text = buffer_.text();
-    if (from <= 0) return 0;
-    const auto [start, end] = surroundings(text, from);
-    QTextLayout stretch(text.mid(start, end - start));
-    const qsizetype previous =
-        start +
-        stretch.previousCursorPosition(static_cast<int>(from - start),
-                                       word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-    if (word && previous == start && start > 0) return wordStartBefore(text, previous);
-    return previous;
-}
-
-std::pair<qsizetype, qsizetype> Edit::wordAt(qsizetype position) const {
-    const QString& text = buffer_.text();
-    const auto [start, end] = surroundings(text, position);
-    QTextLayout stretch(text.mid(start, end - start));
-    const int next = static_cast<int>(std::min(position + 1, end) - start);
-    qsizetype wordStart = start + stretch.previousCursorPosition(next, QTextLayout::SkipWords);
-    if (wordStart == start && start > 0) wordStart = wordStartBefore(text, wordStart);
-    // From the stretch's start, a word that began before it ends where it would from its start.
-    qsizetype wordEnd =
-        start + stretch.nextCursorPosition(static_cast<int>(std::max(wordStart, start) - start),
-                                           QTextLayout::SkipWords);
-    if (wordEnd == end && end < text.size()) wordEnd = wordEndAfter(text, wordEnd);
-    while (wordEnd > position && wordEnd > wordStart && text.at(wordEnd - 1).isSpace()) --wordEnd;
-    return {wordStart, wordEnd};
-}
-
 void Edit::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
     const qsizetype surroundingStart = surroundings(buffer_.text(), buffer_.cursor()).first;
@@ -490,24 +387,25 @@ void Edit::inputMethodEvent(QInputMethodEvent* event) {
     }
     committing_.setText(QString());
 
-    preedit_ = event->preeditString();
-    preeditCursor_ = static_cast<int>(preedit_.size());
-    preeditHidesCursor_ = false;
-    preeditFormats_.clear();
+    const QString preedit = event->preeditString();
+    int preeditCursor = static_cast<int>(preedit.size());
+    bool preeditHidesCursor = false;
+    QList<QTextLayout::FormatRange> preeditFormats;
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
         if (attribute.type == QInputMethodEvent::Cursor) {
-            preeditCursor_ = attribute.start;
-            preeditHidesCursor_ = attribute.length == 0;
+            preeditCursor = attribute.start;
+            preeditHidesCursor = attribute.length == 0;
         } else if (attribute.type == QInputMethodEvent::TextFormat) {
             const QTextCharFormat format =
                 qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
             if (format.isValid())
-                preeditFormats_.append({attribute.start, attribute.length, format});
+                preeditFormats.append({attribute.start, attribute.length, format});
         } else if (attribute.type == QInputMethodEvent::Selection) {
             const qsizetype start = surroundingStart + attribute.start;
             buffer_.setSelection(start, start + attribute.length);
         }
     }
+    view_->setComposition(preedit, preeditCursor, preeditHidesCursor, preeditFormats);
     changed(true);
     event->accept();
 }
@@ -520,12 +418,9 @@ QVariant Edit::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImEnabled:
             return isEnabled();
         case Qt::ImCursorRectangle:
-            return cursorRect();
-        case Qt::ImAnchorRectangle: {
-            QRect rect = cursorRect();
-            rect.moveLeft(rect.left() + qRound(xOf(buffer_.anchor()) - xOf(cursor)));
-            return rect;
-        }
+            return view_->cursorRect();
+        case Qt::ImAnchorRectangle:
+            return view_->anchorRect();
         case Qt::ImFont:
             return font();
         case Qt::ImCursorPosition:
@@ -594,14 +489,14 @@ void Edit::mousePressEvent(QMouseEvent* event) {
         selectingWithMouse_ = true;
         return;
     }
-    moveCursor(positionAt(point.x()), (event->modifiers() & Qt::ShiftModifier) != 0);
+    moveCursor(view_->positionAt(point.x()), (event->modifiers() & Qt::ShiftModifier) != 0);
     selectingWithMouse_ = event->button() == Qt::LeftButton;
 }
 
 void Edit::mouseMoveEvent(QMouseEvent* event) {
     if (clickedInComposition(event)) return;
     if (!selectingWithMouse_ || !(event->buttons() & Qt::LeftButton)) return;
-    moveCursor(positionAt(event->position().toPoint().x()), true);
+    moveCursor(view_->positionAt(event->position().toPoint().x()), true);
 }
 
 void Edit::mouseReleaseEvent(QMouseEvent* event) {
@@ -621,7 +516,7 @@ void Edit::mouseReleaseEvent(QMouseEvent* event) {
 void Edit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (clickedInComposition(event)) return;
     if (event->button() != Qt::LeftButton) return;
-    const auto [start, end] = wordAt(positionAt(event->position().toPoint().x()));
+    const auto [start, end] = buffer_.wordAt(view_->positionAt(event->position().toPoint().x()));
     setSelection(start, end);
     // The press of a double click comes as this event alone; a drag from it extends the word.
     selectingWithMouse_ = true;
@@ -675,14 +570,14 @@ void Edit::dragEnterEvent(QDragEnterEvent* event) {
 void Edit::dragMoveEvent(QDragMoveEvent* event) {
     if (!event->mimeData()->hasText()) return;
     // The caret shows where the text will go.
-    moveCursor(positionAt(event->position().toPoint().x()), false);
+    moveCursor(view_->positionAt(event->position().toPoint().x()), false);
     event->acceptProposedAction();
 }
 
 void Edit::dropEvent(QDropEvent* event) {
     const QString dropped = event->mimeData()->text();
     if (dropped.isEmpty()) return;
-    buffer_.moveCursor(positionAt(event->position().toPoint().x()), false);
+    buffer_.moveCursor(view_->positionAt(event->position().toPoint().x()), false);
     buffer_.insert(dropped);
     changed(true);
     event->acceptProposedAction();
@@ -691,7 +586,7 @@ void Edit::dropEvent(QDropEvent* event) {
 void Edit::timerEvent(QTimerEvent* event) {
     if (event->timerId() == blinkTimer_.timerId()) {
         cursorShown_ = !cursorShown_;
-        update(cursorRect());
+        update(view_->cursorRect());
     } else if (event->timerId() == tripleClickTimer_.timerId()) {
         tripleClickTimer_.stop();
     } else {
@@ -705,7 +600,7 @@ void Edit::changeEvent(QEvent* event) {
         case QEvent::FontChange:
         case QEvent::StyleChange:
         case QEvent::LayoutDirectionChange:
-            updateView();
+            view_->update();
             update();
             break;
         case QEvent::ActivationChange:
@@ -720,214 +615,25 @@ void Edit::changeEvent(QEvent* event) {
 
 void Edit::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    updateView();
+    view_->update();
 }
 
 QSize Edit::sizeHint() const {
-    ensurePolished();
-    const QFontMetrics fm(font());
-    const int h = std::max(fm.height(), kMinimumTextHeight) + kVerticalAddition;
-    const int w = fm.horizontalAdvance(u'x') * kWidthInXs + 2 * kHorizontalMargin;
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, h), this);
-}
-
-void Edit::initStyleOption(QStyleOptionFrame* option) const {
-    option->initFrom(this);
-    option->rect = contentsRect();
-    option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, option, this);
-    option->midLineWidth = 0;
-    option->state |= QStyle::State_Sunken;
-    option->features = QStyleOptionFrame::None;
-}
-
-QRect Edit::lineRect() const {
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
-    const int height = fontMetrics().height();
-    return QRect(r.x() + kHorizontalMargin, r.y() + (r.height() - height + 1) / 2,
-                 r.width() - 2 * kHorizontalMargin, height);
-}
-
-void Edit::layOut(qsizetype start, qsizetype end) {
-    layout_.clearLayout();
-    QString shown = buffer_.text().mid(start, end - start);
-    // As the toolkit's line edit shows them, and not as boxes or breaks: control characters
-    // but the tab, line and paragraph separators and the object replacement are blanks.
-    for (QChar& c : shown) {
-        const char16_t unit = c.unicode();
-        if ((unit < 0x20 && unit != u'\t') || unit == QChar::LineSeparator ||
-            unit == QChar::ParagraphSeparator || unit == QChar::ObjectReplacementCharacter)
-            c = u' ';
-    }
-    layout_.setText(shown);
-    layout_.setFont(font());
-    QTextOption option;
-    option.setTextDirection(textDirection());
-    // Placed from the left edge; the alignment is the scroll's (see updateView).
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout_.setTextOption(option);
-    const qsizetype cursor = buffer_.cursor();
-    const bool composing = !preedit_.isEmpty() && cursor >= start && cursor <= end;
-    layout_.setPreeditArea(composing ? static_cast<int>(cursor - start) : -1,
-                           composing ? preedit_ : QString());
-    QList<QTextLayout::FormatRange> formats;
-    if (composing) {
-        for (QTextLayout::FormatRange range : preeditFormats_) {
-            range.start += static_cast<int>(cursor - start);
-            formats.append(range);
-        }
-    }
-    layout_.setFormats(formats);
-    layout_.beginLayout();
-    const QTextLine line = layout_.createLine();
-    layout_.endLayout();
-    ascent_ = qRound(line.ascent());
-}
-
-Qt::LayoutDirection Edit::textDirection() const {
-    const QString& text = buffer_.text();
-    if (text.isEmpty()) return QGuiApplication::inputMethod()->inputDirection();
-    // The paragraph's direction is its first strong character's, looked for in a bounded
-    // stretch at its start.
-    const QStringView start = QStringView(text).left(2 * kLookAround);
-    return start.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-}
-
-qreal Edit::xOf(qsizetype position) const {
-    const QTextLine line = layout_.lineAt(0);
-    const qsizetype shown = layout_.text().size();
-    qsizetype at = std::clamp<qsizetype>(position - viewStart_, 0, shown);
-    if (!preedit_.isEmpty() && position == buffer_.cursor())
-        at += preeditCursor_;
-    else if (!preedit_.isEmpty() && position > buffer_.cursor())
-        at += preedit_.size();
-    return line.cursorToX(static_cast<int>(at));
-}
-
-qsizetype Edit::positionAt(int x) const {
-    const QTextLine line = layout_.lineAt(0);
-    const int at = line.xToCursor(x - lineRect().x() + hscroll_);
-    qsizetype position = viewStart_ + at;
-    const qsizetype cursor = buffer_.cursor();
-    if (!preedit_.isEmpty() && position > cursor)
-        position = std::max(cursor, position - preedit_.size());
-    return std::clamp<qsizetype>(position, 0, buffer_.size());
-}
-
-void Edit::updateView() {
-    const QString& text = buffer_.text();
-    const qsizetype size = text.size();
-    const qsizetype cursor = buffer_.cursor();
-    const int width = lineRect().width();
-    const qsizetype span = std::max(width, kMinimumSpan) + kMinimumSpan;
-    if (cursor < viewStart_) {
-        viewStart_ = cursor;
-        hscroll_ = 0;
-    } else if (cursor - viewStart_ > span) {
-        // Far to the right: the caret comes in at the right edge, as if scrolled there.
-        viewStart_ = unsplit(text, cursor - span);
-        hscroll_ = INT_MIN / 2;
-    }
-    for (int round = 0;; ++round) {
-        const qsizetype end = std::min(size, std::max(cursor, viewStart_) + span);
-        layOut(viewStart_, end);
-        const bool reachesEnd = end == size;
-        const int caret = qRound(xOf(cursor));
-        const int widthUsed = qRound(layout_.lineAt(0).naturalTextWidth()) + 1;
-        if (viewStart_ == 0 && reachesEnd && widthUsed <= width) {
-            // A text that fits starts at the leading edge: the right one for right to left.
-            hscroll_ = textDirection() == Qt::RightToLeft ? widthUsed - width : 0;
-            break;
-        } else if (caret - hscroll_ >= width) {
-            hscroll_ = caret - width + 1;
-        } else if (caret - hscroll_ < 0) {
-            hscroll_ = caret;
-        } else if (reachesEnd && widthUsed - hscroll_ < width) {
-            hscroll_ = widthUsed - width + 1;
-        }
-        if (hscroll_ < 0 && viewStart_ > 0 && round < kViewRounds) {
-            // The text ends inside the field: bring in what comes before the stretch.
-            const qsizetype start = unsplit(text, std::max<qsizetype>(0, viewStart_ - span));
-            layOut(start, end);
-            hscroll_ += qRound(layout_.lineAt(0).cursorToX(static_cast<int>(viewStart_ - start)));
-            viewStart_ = start;
-            continue;
-        }
-        hscroll_ = std::max(hscroll_, 0);
-        if (hscroll_ > width && round < kViewRounds) {
-            // Most of the stretch lies to the left of the field: start it nearer.
-            const int skipped =
-                layout_.lineAt(0).xToCursor(hscroll_ - width / 2, QTextLine::CursorOnCharacter);
-            if (skipped > 0 && viewStart_ + skipped <= cursor) {
-                hscroll_ -= qRound(layout_.lineAt(0).cursorToX(skipped));
-                viewStart_ += skipped;
-                continue;
-            }
-        }
-        break;
-    }
+    return view_->sizeHint();
 }
 
 QRect Edit::characterRect(int position) const {
-    const QRect line = lineRect();
-    const int x = qRound(xOf(position));
-    const int next = qRound(xOf(position + 1));
-    return QRect(line.x() + std::min(x, next) - hscroll_, line.y(), std::max(std::abs(next - x), 1),
-                 line.height());
+    return view_->characterRect(position);
 }
 
 int Edit::cursorPositionAt(const QPoint& point) const {
     if (!rect().contains(point)) return -1;
-    return static_cast<int>(positionAt(point.x()));
-}
-
-QRect Edit::cursorRect() const {
-    const QRect line = lineRect();
-    const int x = line.x() + qRound(xOf(buffer_.cursor())) - hscroll_;
-    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
-    const int top = line.y() - (ascent_ - fontMetrics().ascent());
-    return QRect(x - kCursorRectLeft, top, width + kCursorRectExtra,
-                 qRound(layout_.lineAt(0).height()) + 1);
+    return static_cast<int>(view_->positionAt(point.x()));
 }
 
 void Edit::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QPalette pal = palette();
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
-    painter.setClipRect(contents);
-    const QPoint topLeft =
-        lineRect().topLeft() - QPoint(hscroll_, ascent_ - fontMetrics().ascent());
-    painter.setPen(pal.text().color());
-    QList<QTextLayout::FormatRange> selections;
-    // The selection shows only while the field has the focus.
-    if (hasFocus() && buffer_.hasSelection() && preedit_.isEmpty()) {
-        const qsizetype shown = layout_.text().size();
-        const qsizetype from =
-            std::clamp<qsizetype>(buffer_.selectionStart() - viewStart_, 0, shown);
-        const qsizetype to = std::clamp<qsizetype>(buffer_.selectionEnd() - viewStart_, 0, shown);
-        if (to > from) {
-            QTextLayout::FormatRange range;
-            range.start = static_cast<int>(from);
-            range.length = static_cast<int>(to - from);
-            range.format.setBackground(pal.brush(QPalette::Highlight));
-            range.format.setForeground(pal.brush(QPalette::HighlightedText));
-            selections.append(range);
-        }
-    }
-    layout_.draw(&painter, topLeft, selections, contents);
-    if (hasFocus() && cursorShown_ && !preeditHidesCursor_) {
-        const qsizetype position = buffer_.cursor() - viewStart_;
-        const int at = static_cast<int>(position) + (preedit_.isEmpty() ? 0 : preeditCursor_);
-        layout_.drawCursor(&painter, topLeft, at,
-                           style()->pixelMetric(QStyle::PM_TextCursorWidth, &panel, this));
-    }
+    view_->paint(painter, hasFocus(), cursorShown_);
 }
 
 void Edit::restartBlinking() {
@@ -948,7 +654,7 @@ void Edit::changed(bool textChanged) {
     const bool cursorMoved = buffer_.cursor() != lastCursor_;
     lastSelection_ = selection;
     lastCursor_ = buffer_.cursor();
-    updateView();
+    view_->update();
     restartBlinking();
     update();
     if (hasFocus()) {

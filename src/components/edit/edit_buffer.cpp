@@ -1,7 +1,11 @@
 #include "components/edit_buffer.h"
 
+#include <QTextLayout>
 #include <algorithm>
+#include <string_view>
 #include <utility>
+
+#include "edit_stretch.h"
 
 namespace components {
 
@@ -147,6 +151,95 @@ void EditBuffer::redo() {
     HistoryStep& step = history_[done_++];
     swap(step);
     cursor_ = anchor_ = step.position + step.present;
+}
+
+namespace {
+
+// How a move by words sees a character: the toolkit's line edit crosses a run of blanks, of
+// punctuation or of anything else, then the blanks after it.
+enum class WordClass { Blank, Punctuation, Other };
+
+WordClass wordClass(QChar c) {
+    static constexpr std::u16string_view punctuation = u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+    if (c.isSpace()) return WordClass::Blank;
+    if (punctuation.find(c.unicode()) != std::u16string_view::npos) return WordClass::Punctuation;
+    return WordClass::Other;
+}
+
+// Where a move by words forward ends when the stretch looked at ended at position inside the
+// run it was crossing.
+qsizetype wordEndAfter(const QString& text, qsizetype position) {
+    const WordClass run = wordClass(text.at(position - 1));
+    while (position < text.size() && wordClass(text.at(position)) == run) ++position;
+    while (position < text.size() && wordClass(text.at(position)) == WordClass::Blank) ++position;
+    return position;
+}
+
+// Where a move by words backward ends when the stretch looked at began at position inside the
+// run it was crossing.
+qsizetype wordStartBefore(const QString& text, qsizetype position) {
+    WordClass run = wordClass(text.at(position));
+    if (run == WordClass::Blank) {
+        while (position > 0 && wordClass(text.at(position - 1)) == WordClass::Blank) --position;
+        if (position == 0) return 0;
+        run = wordClass(text.at(position - 1));
+    }
+    while (position > 0 && wordClass(text.at(position - 1)) == run) --position;
+    return position;
+}
+
+}  // namespace
+
+qsizetype EditBuffer::nextPosition(qsizetype from, bool word) const {
+    const QString& text = text_;
+    if (from >= text.size()) return text.size();
+    const auto [start, end] = surroundings(text, from);
+    QTextLayout stretch(text.mid(start, end - start));
+    const qsizetype next = start + stretch.nextCursorPosition(
+                                       static_cast<int>(from - start),
+                                       word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+    // A word longer than the stretch goes on past it.
+    if (word && next == end && end < text.size()) return wordEndAfter(text, next);
+    return next;
+}
+
+qsizetype EditBuffer::previousPosition(qsizetype from, bool word) const {
+    const QString& text = text_;
+    if (from <= 0) return 0;
+    const auto [start, end] = surroundings(text, from);
+    QTextLayout stretch(text.mid(start, end - start));
+    const qsizetype previous =
+        start +
+        stretch.previousCursorPosition(static_cast<int>(from - start),
+                                       word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+    if (word && previous == start && start > 0) return wordStartBefore(text, previous);
+    return previous;
+}
+
+std::pair<qsizetype, qsizetype> EditBuffer::wordAt(qsizetype position) const {
+    const QString& text = text_;
+    const auto [start, end] = surroundings(text, position);
+    QTextLayout stretch(text.mid(start, end - start));
+    const int next = static_cast<int>(std::min(position + 1, end) - start);
+    qsizetype wordStart = start + stretch.previousCursorPosition(next, QTextLayout::SkipWords);
+    if (wordStart == start && start > 0) wordStart = wordStartBefore(text, wordStart);
+    // From the stretch's start, a word that began before it ends where it would from its start.
+    qsizetype wordEnd =
+        start + stretch.nextCursorPosition(static_cast<int>(std::max(wordStart, start) - start),
+                                           QTextLayout::SkipWords);
+    if (wordEnd == end && end < text.size()) wordEnd = wordEndAfter(text, wordEnd);
+    while (wordEnd > position && wordEnd > wordStart && text.at(wordEnd - 1).isSpace()) --wordEnd;
+    return {wordStart, wordEnd};
+}
+
+void EditBuffer::eraseBackward() {
+    // One code point at a time, so that a composed character can be taken apart again.
+    const qsizetype start = isLowSurrogateAt(text_, cursor_ - 1) ? cursor_ - 2 : cursor_ - 1;
+    erase(start, cursor_, Step::Erasing);
+}
+
+void EditBuffer::eraseForward() {
+    erase(cursor_, nextPosition(cursor_, false), Step::Deleting);
 }
 
 }  // namespace components
