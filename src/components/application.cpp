@@ -25,6 +25,7 @@
 #include <cstdlib>
 
 #include "components/form.h"
+#include "edit/edit_accessible.h"
 #include "platform_start.h"
 
 #if defined(__has_feature)
@@ -135,6 +136,7 @@ QString applicationTitle() {
 Application::Application(int& argc, char** argv)
     : QApplication(PlatformStart::watch(withToolkitScalingOff(argc), argv), argv) {
     PlatformStart::started();
+    installEditAccessibility();
     loadToolkitTranslations();
     decimalSeparator_ = readDecimalSeparator();
 }

@@ -19,7 +19,6 @@
 #include <algorithm>
 
 #include "components/handler.h"
-#include "edit_accessible.h"
 #include "edit_stretch.h"
 #include "edit_view.h"
 
@@ -94,7 +93,6 @@ QString menuText(const char* text, QKeySequence::StandardKey key) {
 }  // namespace
 
 Edit::Edit(QWidget* parent) : QWidget(parent), view_(std::make_unique<EditView>(buffer_, *this)) {
-    installEditAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));

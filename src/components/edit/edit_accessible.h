@@ -6,7 +6,8 @@ namespace components {
 
 class Edit;
 
-// Makes the accessibility framework describe every Edit by an EditAccessible; done once.
+// Makes the accessibility framework describe every Edit by an EditAccessible. The application
+// calls it once, at start-up; a second call changes nothing.
 void installEditAccessibility();
 
 // What assistive technology reads and changes of an Edit: an editable text named by its
