@@ -12,6 +12,7 @@ click extended by Shift+Right, is what another program reads as the primary sele
 
 import os
 import sys
+import time
 
 import harness
 from checks import Failure, SessionError, expect, expect_clean_close, wait_until
@@ -57,6 +58,14 @@ def run(session, program, args):
         raise Failure(f"{error}; it holds {controls.text(edit1)!r}") from None
     selected_is("Shift+Home", "abc def", "shift+Home")
     selected_is("End, Shift+Left twice", "ef", "End", "shift+Left", "shift+Left")
+    # xdotool lets go of Shift before the arrow. Stalled on a loaded machine with the arrow
+    # still down past the server's repeat delay (0.66 s), the arrow would repeat as a plain
+    # Left that drops the selection; the session runs without auto-repeat, so it does not.
+    keys("End")
+    session.run(["xdotool", "keydown", "shift", "keydown", "Left", "keyup", "shift"])
+    time.sleep(1)
+    session.run(["xdotool", "keyup", "Left"])
+    selected_is("End, Shift+Left let go 1 s after Shift, Shift+Left", "ef", "shift+Left")
     selected_is("Ctrl+Shift+Left", "def", "End", "ctrl+shift+Left")
     selected_is("Ctrl+A", "abc def", "ctrl+a")
 
@@ -64,6 +73,8 @@ def run(session, program, args):
     x, y, w, h = controls.extents(edit1)
     session.run(["xdotool", "mousemove", str(x + 8), str(y + h // 2), "click", "--repeat", "2",
                  "--delay", "60", "1"])
+    wait_until("the double click: the primary selection to read 'abc'", lambda: primary() == "abc",
+               10, interval=0.2)
     selected_is("a double click, Shift+Right twice", "abc d", "shift+Right", "shift+Right")
 
     # A middle click pastes it into another field.

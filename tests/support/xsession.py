@@ -36,9 +36,13 @@ class XSession(Session):
         self.env = base
 
         read_end, write_end = os.pipe()
+        # No auto-repeat (-r): a key that xdotool holds down is one press however long it is
+        # held. With it, xdotool stalled past the repeat delay (0.66 s) on a loaded machine
+        # typed more keys, and as xdotool lets go of a modifier before its key, Shift+Left
+        # repeated as a plain Left, which drops the selection.
         self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                              f"{self.size[0]}x{self.size[1]}x24", "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_end,), env=base)
+                             "-noreset", "-r"], pass_fds=(write_end,), env=base)
         os.close(write_end)
         try:
             self.display = ":" + read_fd_line(read_end, "Xvfb's display number", 15)
