@@ -108,9 +108,11 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t 
 // The window manager's view of `window`, or nothing where the window is not an X11 one or the
 // window manager does not announce its frame (_NET_FRAME_EXTENTS: left, right, top, bottom).
 std::optional<ManagerView> managerView(const QWindow* window) {
+    // The offscreen platform answers for X11 too, without a connection of its own.
     const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) return std::nullopt;
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
     struct Atoms {
         xcb_atom_t extents, state, vertical, horizontal, fullScreen, hidden;
     };
