@@ -1,11 +1,13 @@
 #include "components/form.h"
 
+#include <xcb/xcb.h>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QChildEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,7 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "components/edit.h"
 #include "components/label.h"
@@ -64,6 +68,71 @@ QAccessibleInterface* accessibleForm(const QString&, QObject* object) {
     auto* form = qobject_cast<Form*>(object);
     if (form && form->isWindow()) return new QAccessibleWidget(form, QAccessible::Window);
     return nullptr;
+}
+
+// What the window manager says of a window, read from the X server at the moment of asking.
+// Qt's own copy (QWindow::frameMargins(), QWidget::windowState()) follows the window manager
+// only once Qt has handled the events announcing each change, so that under load a restored
+// window can still have the maximised frame's margins, or a maximised one not yet be.
+struct ManagerView {
+    // Maximised in either direction, full screen or minimised: not to be given the designed frame.
+    bool anotherState;
+    QMargins frame;
+};
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The 32-bit values of a window property, empty where it is not set.
+std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window,
+                                     xcb_atom_t property) {
+    std::vector<std::uint32_t> values;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 64),
+        nullptr);
+    if (reply != nullptr && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+// The window manager's view of `window`, or nothing where the window is not an X11 one or the
+// window manager does not announce its frame (_NET_FRAME_EXTENTS: left, right, top, bottom).
+std::optional<ManagerView> managerView(const QWindow* window) {
+    // The offscreen platform answers for X11 too, without a connection of its own.
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    struct Atoms {
+        xcb_atom_t extents, state, vertical, horizontal, fullScreen, hidden;
+    };
+    static const Atoms atoms{internAtom(connection, "_NET_FRAME_EXTENTS"),
+                             internAtom(connection, "_NET_WM_STATE"),
+                             internAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                             internAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ"),
+                             internAtom(connection, "_NET_WM_STATE_FULLSCREEN"),
+                             internAtom(connection, "_NET_WM_STATE_HIDDEN")};
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const std::vector<std::uint32_t> extents = cardinals(connection, id, atoms.extents);
+    if (extents.size() < 4) return std::nullopt;
+    ManagerView view{false, QMargins(static_cast<int>(extents[0]), static_cast<int>(extents[2]),
+                                     static_cast<int>(extents[1]), static_cast<int>(extents[3]))};
+    for (const std::uint32_t state : cardinals(connection, id, atoms.state)) {
+        view.anotherState = view.anotherState || state == atoms.vertical ||
+                            state == atoms.horizontal || state == atoms.fullScreen ||
+                            state == atoms.hidden;
+    }
+    return view;
 }
 
 }  // namespace
@@ -199,22 +268,23 @@ void Form::scrollIntoView(QWidget* control) {
 void Form::correctFrame(bool geometryChanged) {
     QWindow* window = windowHandle();
     if (frameSettled_ || !isVisible() || window == nullptr) return;
+    const std::optional<ManagerView> manager = managerView(window);
     // A window started maximised or minimised gets its designed frame when first restored.
-    if (isMaximized() || isMinimized() || isFullScreen()) {
+    if (manager ? manager->anotherState : isMaximized() || isMinimized() || isFullScreen()) {
         startedInAnotherState_ = !frameCorrected_;
         return;
     }
-    const QMargins margins = window->frameMargins();
+    const QMargins margins = manager ? manager->frame : window->frameMargins();
     if (margins.isNull()) return;
     // The client rectangle whose frame is the designed one, with the frame the window has now.
     const QRect client(designedFrame_.topLeft() + QPoint(margins.left(), margins.top()),
                        designedFrame_.size().shrunkBy(margins));
     if (frameCorrected_) {
         // For a moment after the correction the window manager's answers are still coming in:
-        // a new frame (a maximised window's is thinner, and the restored one may be announced
-        // only after the restore) is corrected for, and after a restore the geometries it
-        // reports for the restore itself and for our earlier requests are overridden. Once
-        // the moment has passed the window stays where the user puts it.
+        // a thicker frame (the restored one may be announced only after the restore) is
+        // corrected for, and after a restore the geometries it reports for the restore itself
+        // and for our earlier requests are overridden. Once the moment has passed the window
+        // stays where the user puts it.
         if (sinceCorrection_.elapsed() > frameSettleMs) {
             frameSettled_ = true;
             // Nothing more to watch: the window's later events no longer pass through here.
@@ -226,6 +296,13 @@ void Form::correctFrame(bool geometryChanged) {
                 setClientGeometry(client);
             return;
         }
+        // A frame thinner than the corrected one is the window manager on its way to
+        // maximising (it announces the frame before the state); a request now would become
+        // the geometry it restores.
+        if (margins.left() < correctedMargins_.left() || margins.top() < correctedMargins_.top() ||
+            margins.right() < correctedMargins_.right() ||
+            margins.bottom() < correctedMargins_.bottom())
+            return;
     }
     frameCorrected_ = true;
     correctedMargins_ = margins;

@@ -59,6 +59,25 @@ class XSession(Session):
                    lambda: "window id" in self.run(["xprop", "-root",
                                                     "_NET_SUPPORTING_WM_CHECK"], check=False),
                    15)
+        self._switch_to_test_keyboard()
+
+    def _switch_to_test_keyboard(self):
+        """Makes the X server's test keyboard, the one xdotool types on, the core keyboard, and
+        waits until openbox has bound its keys again.
+
+        The server's first test key changes the core keyboard's device, which it announces to
+        every client as a new keyboard mapping; openbox then releases all its key grabs and
+        takes them again. A key that reaches the server in between goes to the focused window
+        instead, so a test's first key could be lost under load. An unbound key (Shift) makes
+        the change here; openbox handles its events in order, so once it has answered a
+        request sent after that key (two desktops, then one again) its grabs are back."""
+        self.run(["xdotool", "key", "shift"])
+        for count in ("2", "1"):
+            self.run(["xdotool", "set_num_desktops", count])
+            wait_until(f"openbox to have {count} desktops",
+                       lambda: self.run(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"],
+                                        check=False).strip().endswith(f"= {count}"),
+                       15)
 
     def query(self, argv, timeout=15):
         """Runs an X client that reads a window and returns its standard output, or None when

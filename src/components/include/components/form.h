@@ -41,7 +41,10 @@ namespace components {
 // The window's outer frame (title bar and border included) is placed at the designed frame's
 // position and, once the window manager has framed the window, corrected to the designed outer
 // size; a window shown maximised or minimised first is corrected when it is first restored, and
-// again while the window manager's answers to the correction are still coming in.
+// again while the window manager's answers to the correction are still coming in. On X11 the
+// frame and the state are the window manager's own (_NET_FRAME_EXTENTS, _NET_WM_STATE), read
+// from the X server when the form corrects: with openbox's frame of 1 pixel, a 20-pixel title
+// bar and 5 pixels at the bottom, the client area becomes {303, 144, 535, 213}.
 //
 // Whenever the focus moves to another control the client area scrolls it into view, per axis:
 // an edge left of (above) the visible area meets the left (top) border; otherwise an edge right
