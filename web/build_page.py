@@ -93,9 +93,12 @@ SITE_HEAD = (
 )
 
 
-def font_face(source: str, display: str) -> str:
-    return (f'@font-face {{ font-family: "Poezdka Sans"; font-display: {display}; '
-            f'src: url({source}) format("woff2"); }}')
+def font_face(source: str) -> str:
+    # After the window, so that the first paint waits for nothing the font brings (the inlined
+    # font is most of the one-file page's bytes): the text shows at once in the next font of the
+    # list, of the same metrics, and nothing moves when this one is in.
+    return (f'<style>@font-face {{ font-family: "Poezdka Sans"; font-display: swap; '
+            f'src: url({source}) format("woff2"); }}</style>')
 
 
 def page(wasm_element: str, face: str, icon: pathlib.Path, site_head: str, texts: dict) -> str:
@@ -144,7 +147,7 @@ def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
     # the text shows at once in the next font of the list (of the same metrics) until it is in.
     face, head = "", SITE_HEAD
     if font:
-        face = font_face(FONT_FILE, "swap")
+        face = font_face(FONT_FILE)
         head = (f'<link rel="preload" href="{FONT_FILE}" as="font" type="font/woff2" crossorigin>\n'
                 + head)
     files = {
@@ -204,7 +207,7 @@ def main() -> None:
     face = ""
     if args.font:
         face = font_face("data:font/woff2;base64,"
-                         + base64.b64encode(args.font.read_bytes()).decode("ascii"), "block")
+                         + base64.b64encode(args.font.read_bytes()).decode("ascii"))
     one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', face,
                     args.icons / "poezdka.svg", "", texts)
     write(args.out, one_file.encode("utf-8"))

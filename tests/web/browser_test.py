@@ -1221,6 +1221,30 @@ class Touch(unittest.TestCase):
         self.assertEqual(self.focused(), "Button1", "the focus stays where the tap put it")
         self.assertEqual(self.text("Label4"), "")
 
+    def test_axe_core_finds_no_violation(self):
+        if not AXE.exists():
+            self.skipTest(f"{AXE} missing: npm ci --prefix tests/web/npm (scripts/setup does)")
+        self.phone(360, 740)
+        self.assertEqual(axe_violations(self.driver), [], "the touch layout")
+        for text in ("120", "45,5", "8"):
+            self.type_text(text)
+            self.enter()
+        self.tap("#Button1")
+        self.assertEqual(self.text("Label5"), f"{FUEL}19,2 л.")
+        self.assertEqual(axe_violations(self.driver), [], "the two sentences")
+        # A fresh page: the notice for the empty distance, then the report for 1E400 in it.
+        self.phone(360, 740)
+        self.tap("#Edit2")
+        self.type_text("45")
+        for text, dialog in (("", "Notice"), ("1E400", "ErrorReport")):
+            with self.subTest(dialog=dialog):
+                self.type_text(text)
+                self.tap("#Button1")
+                self.assertTrue(self.dialog_open(dialog))
+                self.assertEqual(axe_violations(self.driver), [], f"{dialog} open")
+                self.tap(f"#{dialog} .ok")
+                self.wait_for(lambda: not self.dialog_open(dialog), f"{dialog} closes")
+
 
 class Settings(unittest.TestCase):
     """The page as people set their browser: a dark or forced colour scheme, a minimum or a
