@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
+#include <array>
 #include <climits>
 #include <functional>
 #include <vector>
@@ -29,6 +30,7 @@ private slots:
     void breaksAndControlsDrawnAsBlanks();
     void paragraphsStartAtTheirLeadingEdge();
     void longTextKeepsTheCaretInView();
+    void longRightToLeftTextScrollsAsTheToolkitsLineEdit();
     void bufferHistory();
     void bufferClampsRanges();
     void bufferMovesAsTheToolkitsLineEdit();
@@ -1204,6 +1206,106 @@ void EditTest::longTextKeepsTheCaretInView() {
         }
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+}
+
+void EditTest::longRightToLeftTextScrollsAsTheToolkitsLineEdit() {
+    // A right-to-left paragraph longer than the field, one within the stretch the field lays
+    // out around the caret and one far beyond it: after each action the caret and the ink of
+    // the text stand where the toolkit's line edit puts them, to the pixel.
+    using Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right, Qt::Key_Backspace;
+    const auto view = [](const Field& field) {
+        QWidget* widget = field.widget;
+        // Grabbed first: the toolkit's line edit scrolls as it paints.
+        const QImage image = widget->grab().toImage();
+        const int frame =
+            widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+        const QRect caretRect = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QRect inside = widget->rect().adjusted(frame + 1, frame + 1, -frame - 1, -frame - 1);
+        const QRect band = QRect(inside.left(), caretRect.top(), inside.width(), caretRect.height())
+                               .intersected(inside);
+        const int caret = caretXOf(widget);
+        // The caret blinks: its own columns are left out of the text's ink.
+        int left = -1;
+        int right = -1;
+        for (int x = band.left(); x <= band.right(); ++x) {
+            if (std::abs(x - caret) <= 1 || !inkedBetween(image, band, x, x)) continue;
+            if (left < 0) left = x;
+            right = x;
+        }
+        return std::array<int, 4>{field.state().cursor, caret, left, right};
+    };
+    const auto describe = [](const std::array<int, 4>& seen) {
+        return QStringLiteral("caret %1 at x %2, ink %3..%4")
+            .arg(seen[0])
+            .arg(seen[1])
+            .arg(seen[2])
+            .arg(seen[3]);
+    };
+    // Past the stretch laid out, our glyphs stand a fraction of a pixel apart from the line
+    // edit's, which lays out the whole text: one pixel either way is the same place.
+    const auto same = [](const std::array<int, 4>& a, const std::array<int, 4>& b, int slack) {
+        if (a[0] != b[0]) return false;
+        for (std::size_t i = 1; i < 4; ++i) {
+            if (std::abs(a[i] - b[i]) > slack) return false;
+        }
+        return true;
+    };
+    const QString word = kHebrew + u' ';
+    const QString aleph = QStringLiteral("\u05d0");
+    const auto rows = [&](const QString& text) {
+        const int size = static_cast<int>(text.size());
+        return std::vector<Row>{
+            {"from the start", text, 0, {key(Key_End), key(Key_Home), key(Key_End)}},
+            {"from the end", text, size, {key(Key_Home), key(Key_End), key(Key_Home)}},
+            {"from the middle",
+             text,
+             size / 2,
+             {key(Key_Left), key(Key_Left), key(Key_Right), key(Key_End), key(Key_Home)}},
+            {"type at the end",
+             text,
+             size,
+             {type(aleph), type(aleph), key(Key_Backspace), type(QStringLiteral(" "))}},
+            {"type at the start", text, 0, {type(aleph), type(aleph), key(Key_Backspace)}},
+            {"type in the middle", text, size / 2, {type(aleph), key(Key_Backspace), key(Key_End)}},
+        };
+    };
+    QStringList failures;
+    for (const auto& [words, slack] : {std::pair{14, 0}, std::pair{250, 1}}) {
+        for (const Row& row : rows(word.repeated(words))) {
+            Window window;
+            Field fields[2] = {fieldOf(window.lineEdit), fieldOf(window.edit)};
+            std::vector<std::array<int, 4>> seen[2];
+            for (int f = 0; f < 2; ++f) {
+                Field& field = fields[f];
+                field.widget->setFocus(Qt::OtherFocusReason);
+                QTRY_VERIFY(field.widget->hasFocus());
+                field.reset(row.text, row.cursor);
+                seen[f].push_back(view(field));
+                for (const Action& action : row.actions) {
+                    perform(field, action);
+                    seen[f].push_back(view(field));
+                }
+            }
+            bool alike = true;
+            for (std::size_t i = 0; i < seen[0].size(); ++i)
+                alike = alike && same(seen[0][i], seen[1][i], slack);
+            if (alike) continue;
+            QString report = QStringLiteral("%1 characters, %2 (caret %3):\n")
+                                 .arg(row.text.size())
+                                 .arg(QLatin1String(row.name))
+                                 .arg(row.cursor);
+            for (std::size_t i = 0; i < seen[0].size(); ++i) {
+                report += QStringLiteral("  %1 %2\n      expected %3\n      got      %4\n")
+                              .arg(same(seen[0][i], seen[1][i], slack) ? u' ' : u'*')
+                              .arg(i == 0 ? QStringLiteral("shown") : row.actions[i - 1].describe(),
+                                   describe(seen[0][i]), describe(seen[1][i]));
+            }
+            qInfo().noquote() << report;
+            failures << QStringLiteral("%1 characters, %2").arg(row.text.size()).arg(row.name);
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("rows differing from the line edit: ") +
+                                            failures.join(QStringLiteral(", "))));
 }
 
 namespace {

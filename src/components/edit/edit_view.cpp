@@ -46,6 +46,7 @@ EditView::EditView(const EditBuffer& buffer, const QWidget& widget)
 
 void EditView::reset() {
     viewStart_ = 0;
+    viewTail_ = 0;
     hscroll_ = 0;
 }
 
@@ -162,6 +163,10 @@ qsizetype EditView::positionAt(int x) const {
 }
 
 void EditView::update() {
+    if (textDirection() == Qt::RightToLeft) {
+        updateRightToLeft();
+        return;
+    }
     const QString& text = buffer_.text();
     const qsizetype size = text.size();
     const qsizetype cursor = buffer_.cursor();
@@ -211,6 +216,57 @@ void EditView::update() {
                 continue;
             }
         }
+        break;
+    }
+}
+
+void EditView::updateRightToLeft() {
+    // The mirror of update(): the line's left end is the paragraph's end, so the scroll is kept
+    // from the end of the stretch, and the stretch is anchored by how much text follows it,
+    // which edits at the caret leave alone.
+    const QString& text = buffer_.text();
+    const qsizetype size = text.size();
+    const qsizetype cursor = buffer_.cursor();
+    const int width = lineRect().width();
+    const qsizetype span = std::max(width, kMinimumSpan) + kMinimumSpan;
+    qsizetype end = std::clamp<qsizetype>(size - viewTail_, 0, size);
+    if (cursor > end) {
+        end = cursor;
+        hscroll_ = 0;
+    } else if (end - cursor > span) {
+        // Far to the right: the caret comes in at the right edge, as if scrolled there.
+        end = unsplit(text, cursor + span);
+        hscroll_ = INT_MIN / 2;
+    }
+    for (int round = 0;; ++round) {
+        viewStart_ = unsplit(text, std::max<qsizetype>(0, std::min(cursor, end) - span));
+        viewTail_ = size - end;
+        layOut(viewStart_, end);
+        const bool reachesStart = viewStart_ == 0;
+        const int caret = qRound(xOf(cursor));
+        const int widthUsed = qRound(layout_.lineAt(0).naturalTextWidth()) + 1;
+        if (reachesStart && end == size && widthUsed <= width) {
+            hscroll_ = widthUsed - width;
+            break;
+        } else if (caret - hscroll_ >= width) {
+            hscroll_ = caret - width + 1;
+        } else if (caret - hscroll_ < 0) {
+            hscroll_ = caret;
+        } else if (reachesStart && widthUsed - hscroll_ < width) {
+            hscroll_ = widthUsed - width + 1;
+        }
+        if (hscroll_ < 0 && end < size && round < kViewRounds) {
+            // The stretch's end is inside the field: bring in what follows it.
+            const qsizetype further = unsplit(text, std::min(size, end + span));
+            layOut(viewStart_, further);
+            hscroll_ += qRound(layout_.lineAt(0).cursorToX(static_cast<int>(end - viewStart_)));
+            end = further;
+            continue;
+        }
+        // The stretch is not cut short at its left: that would move the glyphs by the
+        // fraction of a pixel the cut-off text is wide, where the toolkit's line edit keeps
+        // them still.
+        hscroll_ = std::max(hscroll_, 0);
         break;
     }
 }

@@ -41,10 +41,15 @@ public:
     //    edge (hscroll_ 0, or negative for a right-to-left one, the only case below 0), and a
     //    text that ends inside the field ends at its right edge;
     //  - hscroll_ stays within about the field's width, so that little of the layout is out of
-    //    sight on the left.
+    //    sight on the left; for a right-to-left paragraph, whose line runs from its end at the
+    //    left, the scroll is kept from the end of the stretch instead, the stretch's end stays
+    //    where it was (counted from the text's end) while the caret is within span of it, and
+    //    the glyphs stay still as the caret moves, as in the toolkit's line edit.
     // Each round moves viewStart_ by at most span, and there are at most kViewRounds + 1.
     //   a 10 MiB text, caret at its end -> a few hundred characters laid out, the last at the
     //   right edge of the field
+    //   a long Hebrew text, caret in its middle at the right edge; Left -> the caret a letter
+    //   further left, towards the end, and the text where it was
     void update();
 
     // The composition shown at the caret: its text, the input method's cursor in it, whether
@@ -89,6 +94,8 @@ public:
 private:
     // The rectangle, in the widget's coordinates, that the line of text runs in.
     QRect lineRect() const;
+    // update() for a right-to-left paragraph.
+    void updateRightToLeft();
     void layOut(qsizetype start, qsizetype end);
     qreal xOf(qsizetype position) const;
 
@@ -98,6 +105,9 @@ private:
     // scrolled left by hscroll_ pixels from the position of viewStart_.
     QTextLayout layout_;
     qsizetype viewStart_ = 0;
+    // For a right-to-left paragraph, how many units of the text follow the stretch: what
+    // update() keeps still, as edits at the caret move the stretch's end.
+    qsizetype viewTail_ = 0;
     int hscroll_ = 0;
     int ascent_ = 0;
     QString preedit_;
