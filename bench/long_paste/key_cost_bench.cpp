@@ -2,7 +2,8 @@
 // a test), on the offscreen platform:
 //   - key to screen: a "0" typed at the end of Edit1 and taken back with Backspace, each key
 //     delivered through the window system and the field repainted, for «120» and for texts of
-//     10 and 50 MiB (zeros, then "120"), in seconds a key;
+//     10 and 50 MiB (zeros, then "120"), in seconds a key, and for a 10 MiB right-to-left
+//     text with the caret at its end, start and middle;
 //   - memory: the resident set after a text of 10 or 50 MiB was put into Edit1 (which keeps
 //     the only copy, as after a paste from another program) and after 20 keys at its end
 //     (digits, "." and Backspace), and the difference;
@@ -103,6 +104,28 @@ void keyToScreen(benchmark::State& state) {
     settle();
 }
 BENCHMARK(keyToScreen)->Arg(0)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The same with a 10 MiB right-to-left text (Hebrew words), the caret at its end (0), at its
+// start (1) or in its middle (2): the line runs from the text's end at the left.
+void keyToScreenRightToLeft(benchmark::State& state) {
+    const QString word = QStringLiteral("\u05e9\u05dc\u05d5\u05dd ");
+    const QString text = word.repeated(10 * kMebibyte / word.size());
+    theForm->Edit1->setText(text);
+    theForm->Edit1->setFocus();
+    const qsizetype caret[] = {text.size(), 0, text.size() / 2};
+    theForm->Edit1->setCursorPosition(static_cast<int>(caret[state.range(0)]));
+    settle();
+    for (auto _ : state) {
+        key(Qt::Key_0, QStringLiteral("0"));
+        key(Qt::Key_Backspace, QString());
+    }
+    state.counters["per_key"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 2,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    theForm->Edit1->setText(QString());
+    settle();
+}
+BENCHMARK(keyToScreenRightToLeft)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void accessibleLookup(benchmark::State& state) {
     const auto kind = static_cast<QAccessible::TextBoundaryType>(state.range(0));
