@@ -14,6 +14,7 @@
 #include <array>
 #include <climits>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "component_test.h"
@@ -1211,7 +1212,8 @@ void EditTest::longTextKeepsTheCaretInView() {
 void EditTest::longRightToLeftTextScrollsAsTheToolkitsLineEdit() {
     // A right-to-left paragraph longer than the field, one within the stretch the field lays
     // out around the caret and one far beyond it: after each action the caret and the ink of
-    // the text stand where the toolkit's line edit puts them, to the pixel.
+    // the text stand where the toolkit's line edit puts them, to the pixel, whichever way the
+    // application runs.
     using Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right, Qt::Key_Backspace;
     const auto view = [](const Field& field) {
         QWidget* widget = field.widget;
@@ -1270,7 +1272,10 @@ void EditTest::longRightToLeftTextScrollsAsTheToolkitsLineEdit() {
         };
     };
     QStringList failures;
-    for (const auto& [words, slack] : {std::pair{14, 0}, std::pair{250, 1}}) {
+    for (const auto& [application, words, slack] :
+         {std::tuple{Qt::LeftToRight, 14, 0}, std::tuple{Qt::LeftToRight, 250, 1},
+          std::tuple{Qt::RightToLeft, 14, 0}, std::tuple{Qt::RightToLeft, 250, 1}}) {
+        QGuiApplication::setLayoutDirection(application);
         for (const Row& row : rows(word.repeated(words))) {
             Window window;
             Field fields[2] = {fieldOf(window.lineEdit), fieldOf(window.edit)};
@@ -1290,10 +1295,13 @@ void EditTest::longRightToLeftTextScrollsAsTheToolkitsLineEdit() {
             for (std::size_t i = 0; i < seen[0].size(); ++i)
                 alike = alike && same(seen[0][i], seen[1][i], slack);
             if (alike) continue;
-            QString report = QStringLiteral("%1 characters, %2 (caret %3):\n")
-                                 .arg(row.text.size())
-                                 .arg(QLatin1String(row.name))
-                                 .arg(row.cursor);
+            const QString where =
+                QStringLiteral("%1 characters in a %2 application, %3")
+                    .arg(row.text.size())
+                    .arg(application == Qt::LeftToRight ? QStringLiteral("left-to-right")
+                                                        : QStringLiteral("right-to-left"),
+                         QLatin1String(row.name));
+            QString report = QStringLiteral("%1 (caret %2):\n").arg(where).arg(row.cursor);
             for (std::size_t i = 0; i < seen[0].size(); ++i) {
                 report += QStringLiteral("  %1 %2\n      expected %3\n      got      %4\n")
                               .arg(same(seen[0][i], seen[1][i], slack) ? u' ' : u'*')
@@ -1301,9 +1309,10 @@ void EditTest::longRightToLeftTextScrollsAsTheToolkitsLineEdit() {
                                    describe(seen[0][i]), describe(seen[1][i]));
             }
             qInfo().noquote() << report;
-            failures << QStringLiteral("%1 characters, %2").arg(row.text.size()).arg(row.name);
+            failures << where;
         }
     }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("rows differing from the line edit: ") +
                                             failures.join(QStringLiteral(", "))));
 }
