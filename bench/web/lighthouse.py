@@ -8,8 +8,6 @@ and names the audits that cost points. Installs the pinned packages first (npm c
 """
 import argparse
 import filecmp
-import functools
-import http.server
 import json
 import os
 import pathlib
@@ -18,7 +16,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
+
+from static_server import serve
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
@@ -33,17 +32,6 @@ def install() -> pathlib.Path:
                        check=True)
         shutil.copyfile(lock, installed)
     return NPM / "node_modules" / "lighthouse" / "cli" / "index.js"
-
-
-def serve(folder: pathlib.Path):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                            functools.partial(Quiet, directory=str(folder)))
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    return httpd, f"http://127.0.0.1:{httpd.server_address[1]}/"
 
 
 def run(cli: pathlib.Path, url: str) -> dict:

@@ -13,9 +13,7 @@
     bench/web/web_bench.py [build/web] [--runs N]     (after ./scripts/web)
 """
 import argparse
-import functools
 import gzip
-import http.server
 import os
 import pathlib
 import shutil
@@ -23,7 +21,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
+
+from static_server import serve
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
@@ -75,17 +74,6 @@ def paint_times(driver, pages: dict, runs: int, rate: int) -> dict:
     finally:
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
     return times
-
-
-def serve(folder: pathlib.Path):
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                            functools.partial(Quiet, directory=str(folder)))
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    return httpd, f"http://127.0.0.1:{httpd.server_address[1]}/"
 
 
 def main() -> int:
