@@ -76,25 +76,11 @@ private:
     std::thread thread_;
 };
 
-// One field, focused, with no key filter.
-class FieldForm : public components::Form {
-public:
-    FieldForm() {
-        setDesignedFrame({40, 30, 200, 80});
-        setDesignedFont(QStringLiteral("Liberation Sans"), 11);
-        edit = create<components::Edit>("Edit1", {10, 10, 100, 21});
-        loaded({edit});
-        show();
-        QVERIFY(QTest::qWaitForWindowActive(this));
-    }
-
-    QAccessibleTextInterface* text() const {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
-        return accessible ? accessible->textInterface() : nullptr;
-    }
-
-    components::Edit* edit;
-};
+// The field's text interface, as assistive technology gets it.
+QAccessibleTextInterface* textOf(components::Edit* edit) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+    return accessible ? accessible->textInterface() : nullptr;
+}
 
 enum Side { Before, At, After };
 
@@ -202,10 +188,10 @@ QString broken(const QString& text, int caret, int side, QAccessible::TextBounda
 // Asks every lookup at the given offsets and checks what each answer keeps; then a key typed
 // at the end goes in.
 void askEverywhere(const QString& text, int caret, const QList<int>& offsets) {
-    FieldForm form;
+    guitest::FieldForm form;
     form.edit->setText(text);
     form.edit->setCursorPosition(caret);
-    QAccessibleTextInterface* accessible = form.text();
+    QAccessibleTextInterface* accessible = textOf(form.edit);
     QVERIFY(accessible);
     QCOMPARE(accessible->characterCount(), text.size());
     Watchdog watchdog;
@@ -311,13 +297,13 @@ void AccessibleTextTest::lookups() {
     QFETCH(QString, expected);
     QFETCH(int, start);
     QFETCH(int, end);
-    FieldForm form;
+    guitest::FieldForm form;
     form.edit->setText(text);
     form.edit->setCursorPosition(caret);
     Watchdog watchdog;
     watchdog.asking(QString::fromLatin1(QTest::currentDataTag()));
     const Answer got =
-        ask(form.text(), side, static_cast<QAccessible::TextBoundaryType>(kind), offset);
+        ask(textOf(form.edit), side, static_cast<QAccessible::TextBoundaryType>(kind), offset);
     const Answer wanted{expected, start, end};
     QVERIFY2(
         got == wanted,

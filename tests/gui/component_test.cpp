@@ -118,6 +118,15 @@ void resizeClient(QWidget& window, int width, int height) {
     QApplication::processEvents();
 }
 
+FieldForm::FieldForm() {
+    setDesignedFrame({40, 30, 200, 80});
+    setDesignedFont(QStringLiteral("Liberation Sans"), 11);
+    edit = create<components::Edit>("Edit1", {10, 10, 100, 21});
+    loaded({edit});
+    show();
+    QVERIFY(QTest::qWaitForWindowActive(this));
+}
+
 int run(QObject& test, int argc, char** argv, const QString& title) {
     for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"})
         startLocale.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});

@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <vector>
 
+#include "components/edit.h"
+#include "components/form.h"
+
 namespace guitest {
 
 // Key events through the window system, as the platform delivers them: to the focused widget
@@ -26,6 +29,14 @@ void click(QWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
 void enter(QWindow* window, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Types each character as a key with its text ("." as Key_Period, Cyrillic as Key_unknown).
 void type(QWindow* window, const QString& text);
+
+// A window with one field, Edit1, shown, active and focused; no key filter.
+class FieldForm : public components::Form {
+public:
+    FieldForm();
+
+    components::Edit* edit;
+};
 
 // Selects a decimal separator the way a user's settings do, and announces it.
 void setNumberLocale(const char* name);

@@ -26,21 +26,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Проба ввода");
 
-// One field, focused.
-class FieldForm : public components::Form {
-public:
-    FieldForm() {
-        setDesignedFrame({40, 30, 200, 80});
-        setDesignedFont(QStringLiteral("Liberation Sans"), 11);
-        edit = create<components::Edit>("Edit1", {10, 10, 100, 21});
-        loaded({edit});
-        show();
-        QVERIFY(QTest::qWaitForWindowActive(this));
-    }
-
-    components::Edit* edit;
-};
-
 void send(QWidget* field, const QString& preedit, const QString& commit, int replacementStart = 0,
           int replacementLength = 0, const QList<QInputMethodEvent::Attribute>& attributes = {}) {
     QInputMethodEvent event(preedit, attributes);
@@ -65,7 +50,7 @@ int differingPixels(const QImage& a, const QImage& b) {
 }  // namespace
 
 void InputMethodTest::composedTextShownButNotTakenUntilCommitted() {
-    FieldForm form;
+    guitest::FieldForm form;
     components::Edit* field = form.edit;
     field->setText(QStringLiteral("12"));
     field->setCursorPosition(1);
@@ -114,7 +99,7 @@ void InputMethodTest::commitReplacesAroundTheCaret() {
     QFETCH(int, replacementLength);
     QFETCH(QString, expected);
     QFETCH(int, expectedCursor);
-    FieldForm form;
+    guitest::FieldForm form;
     form.edit->setText(text);
     form.edit->setCursorPosition(cursor);
     send(form.edit, QString(), commit, replacementStart, replacementLength);
@@ -137,7 +122,7 @@ void InputMethodTest::surroundingTextIsABoundedStretchThatAgrees() {
     // Digits that tell their positions apart.
     QString text(length, u'0');
     for (int i = 0; i < length; ++i) text[i] = QChar(u'0' + (i * 7 + i / 10) % 10);
-    FieldForm form;
+    guitest::FieldForm form;
     components::Edit* field = form.edit;
     field->setText(text);
     field->setCursorPosition(cursor);
