@@ -138,10 +138,11 @@ def start_browser(profile: str, scale: int = 1, extra_flags=()) -> webdriver.Chr
     return driver
 
 
-class Page(unittest.TestCase):
+class Browser(unittest.TestCase):
+    """A browser of its own for the tests of a class, on a throw-away profile, with the page's
+    address and the few reads and keys every class of tests uses."""
     driver: webdriver.Chrome
     profile: str
-    language = "ru-RU"
 
     @classmethod
     def setUpClass(cls):
@@ -153,39 +154,6 @@ class Page(unittest.TestCase):
     def tearDownClass(cls):
         cls.driver.quit()
         shutil.rmtree(cls.profile, ignore_errors=True)
-
-    # --- the browser's settings -------------------------------------------------------------
-    @classmethod
-    def set_language(cls, language: str):
-        """Changes the browser's languages as its settings page does (a languagechange event
-        reaches every open page)."""
-        d = cls.driver
-        if cls.language == language:
-            return
-        page = d.current_window_handle
-        d.switch_to.new_window("tab")
-        try:
-            d.get("chrome://settings/languages")
-            WebDriverWait(d, 10).until(
-                lambda _: d.execute_script("return !!(window.chrome && chrome.settingsPrivate)"))
-            d.execute_async_script(
-                "const done = arguments[1];"
-                "chrome.settingsPrivate.setPref('intl.selected_languages', arguments[0], '', () =>"
-                "  chrome.settingsPrivate.setPref('intl.accept_languages', arguments[0], '', done));",
-                language)
-        finally:
-            d.close()
-            d.switch_to.window(page)
-        cls.language = language
-
-    # --- helpers ------------------------------------------------------------------------------
-    def open(self, language="ru-RU"):
-        self.set_language(language)
-        d = self.driver
-        d.get(self.url)
-        WebDriverWait(d, 10).until(
-            lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
-        WebDriverWait(d, 10).until(lambda _: d.execute_script("return navigator.language") == language)
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -221,6 +189,43 @@ class Page(unittest.TestCase):
             WebDriverWait(self.driver, timeout).until(lambda _: condition())
         except Exception:
             self.fail(f"not within {timeout} s: {what}")
+
+
+class Page(Browser):
+    language = "ru-RU"
+
+    # --- the browser's settings -------------------------------------------------------------
+    @classmethod
+    def set_language(cls, language: str):
+        """Changes the browser's languages as its settings page does (a languagechange event
+        reaches every open page)."""
+        d = cls.driver
+        if cls.language == language:
+            return
+        page = d.current_window_handle
+        d.switch_to.new_window("tab")
+        try:
+            d.get("chrome://settings/languages")
+            WebDriverWait(d, 10).until(
+                lambda _: d.execute_script("return !!(window.chrome && chrome.settingsPrivate)"))
+            d.execute_async_script(
+                "const done = arguments[1];"
+                "chrome.settingsPrivate.setPref('intl.selected_languages', arguments[0], '', () =>"
+                "  chrome.settingsPrivate.setPref('intl.accept_languages', arguments[0], '', done));",
+                language)
+        finally:
+            d.close()
+            d.switch_to.window(page)
+        cls.language = language
+
+    # --- helpers ------------------------------------------------------------------------------
+    def open(self, language="ru-RU"):
+        self.set_language(language)
+        d = self.driver
+        d.get(self.url)
+        WebDriverWait(d, 10).until(
+            lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
+        WebDriverWait(d, 10).until(lambda _: d.execute_script("return navigator.language") == language)
 
     def fill(self, distance, price, consumption, ticked=True):
         """Types the three texts into the fields (each entered with Tab, so its old text is
@@ -833,33 +838,14 @@ class Server:
         self.thread.join()
 
 
-class Site(unittest.TestCase):
+class Site(Browser):
     """The site folder served over http: installable, offline after the first visit, a new
     version taken on the next visit; and the sentence shown without WebAssembly."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
-        cls.driver = start_browser(cls.profile)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        shutil.rmtree(cls.profile, ignore_errors=True)
 
     def serve(self, folder=None):
         server = Server(folder or ARGS.site)
         self.addCleanup(server.stop)
         return server
-
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
-    def wait_for(self, condition, what, timeout=10):
-        try:
-            WebDriverWait(self.driver, timeout).until(lambda _: condition())
-        except Exception:
-            self.fail(f"not within {timeout} s: {what}")
 
     def open(self, url):
         self.driver.get(url)
@@ -1014,7 +1000,7 @@ class NoWebAssembly(unittest.TestCase):
             shutil.rmtree(profile, ignore_errors=True)
 
 
-class Touch(unittest.TestCase):
+class Touch(Browser):
     """The page on a touch-first screen (mobile emulation: a coarse pointer, touch events, the
     viewport of a phone): taps and the on-screen keyboard's keys."""
     SIZES = [(360, 740), (320, 568), (740, 360)]
@@ -1022,26 +1008,6 @@ class Touch(unittest.TestCase):
     TEXTS = ["Label1", "Label2", "Label3", "Label4", "Label5", "Edit1", "Edit2", "Edit3",
              "CheckBox1Frame", "Button1"]
     TARGETS = ["Edit1", "Edit2", "Edit3", "CheckBox1Frame", "Button1"]
-
-    @classmethod
-    def setUpClass(cls):
-        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
-        cls.driver = start_browser(cls.profile)
-        cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        shutil.rmtree(cls.profile, ignore_errors=True)
-
-    js = Page.js
-    focused = Page.focused
-    value = Page.value
-    text = Page.text
-    keys = Page.keys
-    selection = Page.selection
-    dialog_open = Page.dialog_open
-    wait_for = Page.wait_for
 
     def phone(self, width, height, scale=2):
         d = self.driver
@@ -1246,7 +1212,7 @@ class Touch(unittest.TestCase):
                 self.wait_for(lambda: not self.dialog_open(dialog), f"{dialog} closes")
 
 
-class Settings(unittest.TestCase):
+class Settings(Browser):
     """The page as people set their browser: a dark or forced colour scheme, a minimum or a
     larger default font size, printing."""
     CONTROLS = ["Label1", "Label2", "Label3", "Label4", "Label5", "Edit1", "Edit2", "Edit3",
@@ -1254,9 +1220,8 @@ class Settings(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
-        cls.driver = d = start_browser(cls.profile)
-        cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
+        super().setUpClass()
+        d = cls.driver
         # The browser's settings page (chrome://settings/fonts), open beside the page's tab.
         cls.page_tab = d.current_window_handle
         d.switch_to.new_window("tab")
@@ -1267,18 +1232,6 @@ class Settings(unittest.TestCase):
         d.switch_to.window(cls.page_tab)
         cls.fonts = (0, 16)
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        shutil.rmtree(cls.profile, ignore_errors=True)
-
-    js = Page.js
-    focused = Page.focused
-    text = Page.text
-    keys = Page.keys
-    chord = Page.chord
-    dialog_open = Page.dialog_open
-    wait_for = Page.wait_for
     screenshot = Touch.screenshot
 
     def tearDown(self):
