@@ -88,11 +88,9 @@ void memoryAfterPasteAndKeys(benchmark::State& state) {
 }
 BENCHMARK(memoryAfterPasteAndKeys)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void keyToScreen(benchmark::State& state) {
-    theForm->Edit1->setText(state.range(0) == 0 ? QStringLiteral("120")
-                                                : longText(state.range(0) * kMebibyte));
-    theForm->Edit1->setFocus();
-    settle();
+// "0" typed and taken back with Backspace at the caret, the time per key counted; the field
+// emptied afterwards.
+void typeAndEraseKeys(benchmark::State& state) {
     for (auto _ : state) {
         key(Qt::Key_0, QStringLiteral("0"));
         key(Qt::Key_Backspace, QString());
@@ -102,6 +100,14 @@ void keyToScreen(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     theForm->Edit1->setText(QString());
     settle();
+}
+
+void keyToScreen(benchmark::State& state) {
+    theForm->Edit1->setText(state.range(0) == 0 ? QStringLiteral("120")
+                                                : longText(state.range(0) * kMebibyte));
+    theForm->Edit1->setFocus();
+    settle();
+    typeAndEraseKeys(state);
 }
 BENCHMARK(keyToScreen)->Arg(0)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
@@ -115,15 +121,7 @@ void keyToScreenRightToLeft(benchmark::State& state) {
     const qsizetype caret[] = {text.size(), 0, text.size() / 2};
     theForm->Edit1->setCursorPosition(static_cast<int>(caret[state.range(0)]));
     settle();
-    for (auto _ : state) {
-        key(Qt::Key_0, QStringLiteral("0"));
-        key(Qt::Key_Backspace, QString());
-    }
-    state.counters["per_key"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 2,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    theForm->Edit1->setText(QString());
-    settle();
+    typeAndEraseKeys(state);
 }
 BENCHMARK(keyToScreenRightToLeft)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
