@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Builds the self-contained page: the template with the style, the script, the core (wasm, as
-base64) and the font (WOFF2, as a data URL) inlined, so that the one file works from disk, offline
+base64) and the font (WOFF2, as base64) inlined, so that the one file works from disk, offline
 and from any static host. With --site, also the site folder for a static host: the same page
 loading the core and the font as files, the web app manifest with its icons, the favicon and the
 service worker that keeps the whole site for offline use.
@@ -93,15 +93,12 @@ SITE_HEAD = (
 )
 
 
-def font_face(source: str) -> str:
-    # After the window, so that the first paint waits for nothing the font brings (the inlined
-    # font is most of the one-file page's bytes): the text shows at once in the next font of the
-    # list, of the same metrics, and nothing moves when this one is in.
-    return (f'<style>@font-face {{ font-family: "Poezdka Sans"; font-display: swap; '
-            f'src: url({source}) format("woff2"); }}</style>')
+def font_element(attributes: str, text: str = "") -> str:
+    # A data block that the page's script turns into the font face once the window is painted.
+    return f'<script id="Font" {attributes}>{text}</script>'
 
 
-def page(wasm_element: str, face: str, icon: pathlib.Path, site_head: str, texts: dict) -> str:
+def page(wasm_element: str, font: str, icon: pathlib.Path, site_head: str, texts: dict) -> str:
     # The star as the favicon, a data URL: the <svg> element alone, quoted with "'".
     svg = icon.read_text(encoding="utf-8")
     svg = " ".join(svg[svg.index("<svg"):].split()).replace('"', "'")
@@ -109,12 +106,15 @@ def page(wasm_element: str, face: str, icon: pathlib.Path, site_head: str, texts
         "@LICENCE@": LICENCE,
         "@ICON@": "data:image/svg+xml," + urllib.parse.quote(svg, safe=" =:/'.,"),
         "@SITE_HEAD@": site_head,
-        "@FONT_FACE@": face,
+        "@FONT@": font,
         "@STYLE@": (HERE / "style.css").read_text(encoding="utf-8").strip(),
+        "@LATER_STYLE@": (HERE / "later.css").read_text(encoding="utf-8").strip(),
         "@CORE@": wasm_element,
         "@SCRIPT@": "\n".join((HERE / name).read_text(encoding="utf-8").strip()
                                for name in ("core.js", "app.js")),
     }
+    if "</script" in parts["@SCRIPT@"].lower():
+        raise SystemExit("build_page: the script holds </script, which would end it early")
     text = (HERE / "index.html").read_text(encoding="utf-8")
     for marker, part in parts.items():
         if marker not in text:
@@ -143,16 +143,12 @@ def write(path: pathlib.Path, data: bytes) -> None:
 
 def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
          icons: pathlib.Path, texts: dict) -> None:
-    # The font as a file of its own, so that the page's first bytes hold all it needs to paint:
-    # the text shows at once in the next font of the list (of the same metrics) until it is in.
-    face, head = "", SITE_HEAD
-    if font:
-        face = font_face(FONT_FILE)
-        head = (f'<link rel="preload" href="{FONT_FILE}" as="font" type="font/woff2" crossorigin>\n'
-                + head)
+    # The font as a file of its own, fetched once the window is painted.
+    font_file = font_element(f'type="font/woff2" data-src="{FONT_FILE}"') if font else ""
     files = {
         "index.html": page('<script type="application/wasm" id="Core" data-src="poezdka.wasm">'
-                           "</script>", face, icons / "poezdka.svg", head, texts).encode("utf-8"),
+                           "</script>", font_file, icons / "poezdka.svg", SITE_HEAD,
+                           texts).encode("utf-8"),
         "poezdka.wasm": wasm.read_bytes(),
         "favicon.ico": favicon([(icons / f"poezdka-{n}.png").read_bytes() for n in FAVICON_SIZES]),
         "poezdka.svg": (icons / "poezdka.svg").read_bytes(),
@@ -204,11 +200,11 @@ def main() -> None:
     texts = {**texts_of(args.window, WINDOW_TEXTS), **texts_of(args.application, APPLICATION_TEXTS)}
 
     core = base64.b64encode(args.wasm.read_bytes()).decode("ascii")
-    face = ""
+    font = ""
     if args.font:
-        face = font_face("data:font/woff2;base64,"
-                         + base64.b64encode(args.font.read_bytes()).decode("ascii"))
-    one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', face,
+        font = font_element('type="font/woff2;base64"',
+                            base64.b64encode(args.font.read_bytes()).decode("ascii"))
+    one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', font,
                     args.icons / "poezdka.svg", "", texts)
     write(args.out, one_file.encode("utf-8"))
     if args.site:

@@ -860,8 +860,10 @@ class Site(Browser):
 
     def wait_for_font(self):
         """Until the page font, a file of the site, is in use."""
+        # The face's family as the browser writes it: quoted where it has a blank.
         self.wait_for(lambda: self.js("return [...document.fonts].some((f) => "
-                                      "f.family === 'Poezdka Sans' && f.status === 'loaded')"
+                                      "f.family.replaceAll('\"', '') === 'Poezdka Sans'"
+                                      " && f.status === 'loaded')"
                                       " && document.fonts.check('11px \"Poezdka Sans\"')"),
                       "the page font loaded")
 

@@ -22,9 +22,20 @@ function firstContentfulPaint() {
   });
 }
 
-// The window is painted (inert) before the core loads. Without WebAssembly, missing or blocked,
-// one sentence stands in its place and the rest of this script never runs.
+// The page's font, given by its element (none where the page was built without it). The window
+// paints first in the next font of the list, of the same metrics, so that its first frame waits
+// for nothing the font brings; nothing moves when the font is in. Settles when it is in or failed.
+function loadFont(element) {
+  if (!element) return Promise.resolve();
+  const face = new FontFace('Poezdka Sans', `url(${sourceOf(element)})`, { display: 'swap' });
+  document.fonts.add(face);
+  return face.load().catch(() => {});
+}
+
+// The window is painted (inert) before the font and the core load. Without WebAssembly, missing
+// or blocked, one sentence stands in its place and the rest of this script never runs.
 await firstContentfulPaint();
+const font = loadFont(byId('Font'));
 const core = await Core.load(byId('Core')).catch(() => {
   byId('Form1').hidden = true;
   byId('NoCore').hidden = false;
@@ -389,4 +400,6 @@ coarsePointer.addEventListener('change', layOut);
 
 byId('Form1').inert = false;
 edits[0].focus({ preventScroll: true });
+// Ready (for whoever drives the page) once the font is in as well: nothing changes after that.
+await font;
 document.documentElement.dataset.ready = 'true';

@@ -3,6 +3,14 @@
 
 const Outcome = { sentences: 0, rejected: 1, overflow: 2 };
 
+// Where the page's data element (the core, the font) has its bytes: the file it names (data-src,
+// where the page is served) or, in the one-file page, a data URL of its type and its text. For
+// a script element of type "application/wasm" with data-src "poezdka.wasm": "poezdka.wasm"; of
+// type "font/woff2;base64" with the text "d09GMg...": "data:font/woff2;base64,d09GMg...".
+function sourceOf(element) {
+  return element.dataset.src ?? `data:${element.type},${element.textContent.trim()}`;
+}
+
 class Core {
   // The compiled module (a WebAssembly.Module); it needs no imports.
   constructor(module) {
@@ -15,12 +23,10 @@ class Core {
     this.overflowMessage = this.zeroTerminated(this.exports.poezdka_overflow_message());
   }
 
-  // The core of the page from its element: the module's file (data-src, where the page is
-  // served) or the module inlined as base64 (the one-file page). Both are fetched and compiled
-  // off the page's thread, so that the page paints first. Rejects without WebAssembly.
+  // The core of the page from its element (see sourceOf). It is fetched and compiled off the
+  // page's thread, so that the page paints first. Rejects without WebAssembly.
   static async load(element) {
-    const source = element.dataset.src
-      ?? `data:application/wasm;base64,${element.textContent.trim()}`;
+    const source = sourceOf(element);
     const response = await fetch(source);
     if (!response.ok) throw new Error(`${source}: ${response.status}`);
     return new Core(await WebAssembly.compile(await response.arrayBuffer()));
