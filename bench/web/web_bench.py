@@ -6,8 +6,8 @@
   controls, no script, no font): the one-file page from disk and the site over http on
   127.0.0.1, each against the plain page loaded the same way, with the CPU at full speed
   (target: at most 1.1 times) and throttled four times, as a mid-range phone (target: at most
-  1.15 times); medians of 20 in headless Chromium, the two pages alternating, no cache and no
-  service worker;
+  1.15 times); medians of 40 in headless Chromium, the two pages alternating, no cache and no
+  service worker, with the middle 95 % of the ratio over resampled runs;
 - one press in the WebAssembly module under node (target: at most 3 µs).
 
     bench/web/web_bench.py [build/web] [--runs N]     (after ./scripts/web)
@@ -16,6 +16,7 @@ import argparse
 import gzip
 import os
 import pathlib
+import random
 import shutil
 import statistics
 import subprocess
@@ -76,11 +77,21 @@ def paint_times(driver, pages: dict, runs: int, rate: int) -> dict:
     return times
 
 
+def ratio_interval(ours: list, plain: list, resamples: int = 2000) -> tuple:
+    """The middle 95 % of the ratio of the medians over resampled runs (a run: one load of each
+    page, side by side), so that a ratio is read with the spread of this machine."""
+    rng = random.Random(1)
+    runs = list(zip(ours, plain))
+    ratios = sorted(statistics.median(o for o, _ in sample) / statistics.median(p for _, p in sample)
+                    for sample in (rng.choices(runs, k=len(runs)) for _ in range(resamples)))
+    return ratios[int(0.025 * resamples)], ratios[int(0.975 * resamples) - 1]
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", nargs="?", type=pathlib.Path, default=ROOT / "build" / "web")
-    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--runs", type=int, default=40)
     args = parser.parse_args()
     build = args.build.resolve()
     page, site, wasm = build / "poezdka.html", build / "site", build / "web" / "poezdka.wasm"
@@ -119,9 +130,11 @@ def main() -> int:
                 for how, pages in pairs.items():
                     times = paint_times(driver, pages, args.runs, rate)
                     ours, plain = (statistics.median(times[k]) for k in ("poezdka", "plain"))
+                    low, high = ratio_interval(times["poezdka"], times["plain"])
                     print(f"paint, CPU {'at full speed' if rate == 1 else f'throttled {rate}x'}, {how}: "
                           f"median of {args.runs} {ours:.1f} ms against {plain:.1f} ms, ratio "
-                          f"{ours / plain:.2f} (target <= {target})")
+                          f"{ours / plain:.2f} (target <= {target}; 95 % of resamples "
+                          f"{low:.2f}-{high:.2f})")
                     for k in ("poezdka", "plain"):
                         print(f"  {k:8} " + " ".join(f"{t:.0f}" for t in times[k]))
         finally:
