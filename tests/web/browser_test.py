@@ -1127,6 +1127,38 @@ class Touch(Browser):
                                      "  .map((a) => e.getAttribute(a))", f"Edit{k}")
                 self.assertEqual(attributes, ["decimal", "next", "off", "off", "false", "off"])
 
+    def test_focused_field_comes_back_into_view_over_the_keyboard(self):
+        # The on-screen keyboard comes up after the tap and leaves the height above it (the
+        # viewport resized, as the page's viewport tag asks for): the tapped field, in view
+        # before and covered now, is scrolled back over the keyboard, its bottom edge at the
+        # border; one still in view stays where it is.
+        for (width, height), keyboard, field, covered in [((320, 568), 330, "Edit3", True),
+                                                            ((740, 360), 200, "Edit3", True),
+                                                            ((360, 740), 420, "Edit2", False)]:
+            with self.subTest(size=f"{width}x{height}", keyboard=keyboard, field=field):
+                self.phone(width, height)
+                self.assertIn("interactive-widget=resizes-content", self.js(
+                    "return document.querySelector('meta[name=viewport]').content"))
+                self.tap(f"#{field}")
+                self.assertEqual(self.focused(), field)
+                before = self.rect(f"#{field}")
+                self.assertEqual(self.js("return scrollY"), 0)
+                above = height - keyboard
+                self.assertEqual(before["bottom"] > above, covered, before)
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": above, "deviceScaleFactor": 2, "mobile": True})
+                self.wait_for(lambda: self.js("return visualViewport.height") == above,
+                              "the viewport over the keyboard")
+                if covered:
+                    self.wait_for(lambda: self.rect(f"#{field}")["bottom"] <= above,
+                                  f"{field} over the keyboard")
+                    self.assertEqual(self.rect(f"#{field}")["bottom"], above)
+                else:
+                    self.assertEqual(self.rect(f"#{field}"), before)
+                # Typed on, as before.
+                self.type_text("8")
+                self.assertEqual(self.value(field), "8")
+
     def test_road_by_taps_and_the_keyboards_enter(self):
         for width, height in self.SIZES:
             with self.subTest(size=f"{width}x{height}"):

@@ -50,6 +50,8 @@ const label5 = byId('Label5');
 const notice = byId('Notice');
 const errorReport = byId('ErrorReport');
 const tabOrder = [...edits, checkBox, button];
+// A touch-first screen (a phone, a tablet): the page's touch layout.
+const coarsePointer = matchMedia('(pointer: coarse)');
 // The controls as the core names them (PoezdkaControl).
 const controls = [null, ...edits, button];
 
@@ -104,20 +106,41 @@ function focusControl(code) {
 // the visible area.
 function scrollIntoView(control) {
   const r = control.getBoundingClientRect();
-  const { clientWidth: width, clientHeight: height } = document.scrollingElement;
+  const view = visibleArea();
   const along = (start, end, size) => {
     if (start < 0) return start;
     if (end > size) return end - start > size ? start : end - size;
     return 0;
   };
-  const dx = along(r.left, r.right, width);
-  const dy = along(r.top, r.bottom, height);
+  const dx = along(r.left - view.left, r.right - view.left, view.width);
+  const dy = along(r.top - view.top, r.bottom - view.top, view.height);
   if (dx !== 0 || dy !== 0) window.scrollBy(dx, dy);
+}
+// The visible area in the viewport's coordinates: the page's client area, or the part of it still
+// seen where less is (the on-screen keyboard over the page, a zoom by pinching).
+function visibleArea() {
+  const { clientWidth: width, clientHeight: height } = document.scrollingElement;
+  const seen = window.visualViewport;
+  if (!seen || (seen.width >= width - 1 && seen.height >= height - 1)) {
+    return { left: 0, top: 0, width, height };
+  }
+  return { left: seen.offsetLeft, top: seen.offsetTop, width: seen.width, height: seen.height };
 }
 // The check box is scrolled into view as the control it is, the box with its caption.
 const checkBoxFrame = byId('CheckBox1Frame');
+const shownControl = (element) => {
+  if (!tabOrder.includes(element)) return null;
+  return element === checkBox ? checkBoxFrame : element;
+};
 document.addEventListener('focusin', (e) => {
-  if (tabOrder.includes(e.target)) scrollIntoView(e.target === checkBox ? checkBoxFrame : e.target);
+  const control = shownControl(e.target);
+  if (control) scrollIntoView(control);
+});
+// On a touch screen the on-screen keyboard comes up after a field got the focus and takes part of
+// the screen (or the screen turns): the focused control is brought back into what is still seen.
+window.visualViewport?.addEventListener('resize', () => {
+  const control = coarsePointer.matches && shownControl(document.activeElement);
+  if (control) scrollIntoView(control);
 });
 
 // One character through the keystroke decision, then into the field as typed.
@@ -364,7 +387,6 @@ button.addEventListener('click', () => {
 // width and height taken from its scaled right and bottom edges; the fields are N + 8 high and
 // the labels that size themselves keep doing so. The touch layout flows by itself.
 const form = byId('Form1');
-const coarsePointer = matchMedia('(pointer: coarse)');
 function layOut() {
   const scaled = [...form.querySelectorAll('.label, .edit, .check, #Button1'), checkBox];
   for (const control of [form, ...scaled]) control.removeAttribute('style');
