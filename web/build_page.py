@@ -98,6 +98,24 @@ def font_element(attributes: str, text: str = "") -> str:
     return f'<script id="Font" {attributes}>{text}</script>'
 
 
+# The raw text of the style and script elements, where a character reference is not read.
+RAW_TEXT = re.compile(r"<(script|style)\b[^>]*>.*?</\1>", re.S)
+
+
+def ascii_only(text: str) -> str:
+    """The page with every character beyond ASCII written as a character reference:
+    "<title>Поездка</title>" -> "<title>&#1055;&#1086;...</title>". The browser then holds the
+    whole file as one-byte text, which it decodes and scans before the first paint several times
+    quicker than the two-byte text a single Russian letter makes of all of it. The style and the
+    scripts, where a reference would be read as it stands, must be ASCII already."""
+    for match in RAW_TEXT.finditer(text):
+        if not match.group(0).isascii():
+            odd = next(c for c in match.group(0) if not c.isascii())
+            raise SystemExit(f"build_page: a {match.group(1)} element holds {odd!r}; "
+                             "write it in ASCII")
+    return re.sub(r"[^\x00-\x7f]", lambda c: f"&#{ord(c.group(0))};", text)
+
+
 def page(wasm_element: str, font: str, icon: pathlib.Path, site_head: str, texts: dict) -> str:
     # The star as the favicon, a data URL: the <svg> element alone, quoted with "'".
     svg = icon.read_text(encoding="utf-8")
@@ -120,7 +138,7 @@ def page(wasm_element: str, font: str, icon: pathlib.Path, site_head: str, texts
         if marker not in text:
             raise SystemExit(f"build_page: {marker} missing from the template")
         text = text.replace(marker, part)
-    return put_texts(text, texts)
+    return ascii_only(put_texts(text, texts))
 
 
 def favicon(pngs: list[bytes]) -> bytes:

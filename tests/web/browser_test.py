@@ -12,6 +12,7 @@ deadline; the browser and its throw-away profile are removed at the end, also on
 import argparse
 import base64
 import functools
+import html
 import http.server
 import json
 import os
@@ -642,8 +643,11 @@ class Page(Browser):
                             str(folder / "core.wasm"), "--window", str(gorid),
                             "--out", str(folder / "page.html")], check=True)
             page = (folder / "page.html").read_text(encoding="utf-8")
-            self.assertIn('type="button">Посчитать &lt;всё&gt;</button>', page)
-            self.assertNotIn("Вычислить", page)
+            # Written in ASCII, the letters as character references.
+            self.assertTrue(page.isascii())
+            self.assertIn('type="button">Посчитать &lt;всё&gt;</button>',
+                          re.sub(r"&#(\d+);", lambda c: chr(int(c.group(1))), page))
+            self.assertNotIn("Вычислить", html.unescape(page))
 
     # --- layout, scroll bars ---------------------------------------------------------------------
     def test_layout_at_designed_pixels(self):

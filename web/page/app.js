@@ -383,7 +383,7 @@ button.addEventListener('click', () => {
 // of other metrics: N is the height of "0", 13 at the designed 11 px. The browser makes the font
 // larger for a larger default font size or a minimum font size; N follows the size in effect,
 // rounded up so that every caption keeps at least the room it was designed with. Each control's
-// designed position and size (from the style sheet) become round(left × N / 13) and so on, its
+// designed position and size (from the style sheet) become round(left * N / 13) and so on, its
 // width and height taken from its scaled right and bottom edges; the fields are N + 8 high and
 // the labels that size themselves keep doing so. The touch layout flows by itself.
 const form = byId('Form1');
