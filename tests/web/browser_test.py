@@ -1290,6 +1290,15 @@ class Settings(Browser):
                 "                                       arguments[1], '', done));", minimum, default)
         finally:
             d.switch_to.window(self.page_tab)
+        # The page's tab takes them a moment later: a page opened before would keep the sizes
+        # of before (in a fresh browser, the minimum of 0 for the first page opened after).
+        probe = ("const p = document.createElement('p'); p.style.fontSize = '1px';"
+                 "document.documentElement.append(p);"
+                 "return [document.documentElement, p].map((e) => parseFloat("
+                 "  getComputedStyle(e).fontSize))")
+        self.wait_for(lambda: d.get("about:blank") or d.execute_script(probe)
+                      == [default, max(minimum, 1)],
+                      f"a page of the tab in the font sizes {minimum} and {default}")
         type(self).fonts = (minimum, default)
 
     def open(self, width=640, height=360):
