@@ -2,7 +2,7 @@
 """Builds the self-contained page: the template with the style, the script, the core (wasm, as
 base64) and the font (WOFF2, as base64) inlined, so that the one file works from disk, offline
 and from any static host. With --site, also the site folder for a static host: the same page
-loading the core and the font as files, the web app manifest with its icons, the favicon and the
+loading its script, the core and the font as files, the web app manifest with its icons, the favicon and the
 service worker that keeps the whole site for offline use.
 
     build_page.py --wasm poezdka.wasm [--font PoezdkaSans.woff2] --out poezdka.html
@@ -85,12 +85,9 @@ FONT_FILE = "PoezdkaSans.woff2"
 SITE_HEAD = (
     f'<meta name="theme-color" content="{FACE}">\n'
     '<link rel="manifest" href="manifest.webmanifest">\n'
-    '<link rel="apple-touch-icon" href="poezdka-192.png">\n'
-    # Without a service worker (a private window, a browser that has none) the site still works,
-    # online.
-    "<script>addEventListener('load', () => navigator.serviceWorker?.register('sw.js')"
-    ".catch(() => {}));</script>"
+    '<link rel="apple-touch-icon" href="poezdka-192.png">'
 )
+SCRIPT_FILE = "poezdka.js"
 
 
 def font_element(attributes: str, text: str = "") -> str:
@@ -116,7 +113,17 @@ def ascii_only(text: str) -> str:
     return re.sub(r"[^\x00-\x7f]", lambda c: f"&#{ord(c.group(0))};", text)
 
 
-def page(wasm_element: str, font: str, icon: pathlib.Path, site_head: str, texts: dict) -> str:
+def script() -> str:
+    """The page's script: the core's interface, then the window."""
+    text = "\n".join((HERE / name).read_text(encoding="utf-8").strip()
+                     for name in ("core.js", "app.js"))
+    if "</script" in text.lower():
+        raise SystemExit("build_page: the script holds </script, which would end it early")
+    return text
+
+
+def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, site_head: str,
+         texts: dict) -> str:
     # The star as the favicon, a data URL: the <svg> element alone, quoted with "'".
     svg = icon.read_text(encoding="utf-8")
     svg = " ".join(svg[svg.index("<svg"):].split()).replace('"', "'")
@@ -128,11 +135,8 @@ def page(wasm_element: str, font: str, icon: pathlib.Path, site_head: str, texts
         "@STYLE@": (HERE / "style.css").read_text(encoding="utf-8").strip(),
         "@LATER_STYLE@": (HERE / "later.css").read_text(encoding="utf-8").strip(),
         "@CORE@": wasm_element,
-        "@SCRIPT@": "\n".join((HERE / name).read_text(encoding="utf-8").strip()
-                               for name in ("core.js", "app.js")),
+        "@SCRIPT@": script_element,
     }
-    if "</script" in parts["@SCRIPT@"].lower():
-        raise SystemExit("build_page: the script holds </script, which would end it early")
     text = (HERE / "index.html").read_text(encoding="utf-8")
     for marker, part in parts.items():
         if marker not in text:
@@ -161,12 +165,15 @@ def write(path: pathlib.Path, data: bytes) -> None:
 
 def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
          icons: pathlib.Path, texts: dict) -> None:
-    # The font as a file of its own, fetched once the window is painted.
+    # The font as a file of its own, fetched once the window is painted; the script too, which the
+    # browser then compiles off the page's thread while it paints.
     font_file = font_element(f'type="font/woff2" data-src="{FONT_FILE}"') if font else ""
     files = {
         "index.html": page('<script type="application/wasm" id="Core" data-src="poezdka.wasm">'
-                           "</script>", font_file, icons / "poezdka.svg", SITE_HEAD,
-                           texts).encode("utf-8"),
+                           "</script>", font_file,
+                           f'<script type="module" src="{SCRIPT_FILE}"></script>',
+                           icons / "poezdka.svg", SITE_HEAD, texts).encode("utf-8"),
+        SCRIPT_FILE: (script() + "\n").encode("utf-8"),
         "poezdka.wasm": wasm.read_bytes(),
         "favicon.ico": favicon([(icons / f"poezdka-{n}.png").read_bytes() for n in FAVICON_SIZES]),
         "poezdka.svg": (icons / "poezdka.svg").read_bytes(),
@@ -223,6 +230,7 @@ def main() -> None:
         font = font_element('type="font/woff2;base64"',
                             base64.b64encode(args.font.read_bytes()).decode("ascii"))
     one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', font,
+                    f'<script type="module">\n{script()}\n</script>',
                     args.icons / "poezdka.svg", "", texts)
     write(args.out, one_file.encode("utf-8"))
     if args.site:

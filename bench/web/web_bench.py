@@ -106,12 +106,12 @@ def main() -> int:
                        check=True)
         size_bare = gz(bare.read_bytes())
     size_page = gz(page.read_bytes())
-    first_visit = ("index.html", "poezdka.wasm", "PoezdkaSans.woff2")
+    first_visit = ("index.html", "poezdka.js", "poezdka.wasm", "PoezdkaSans.woff2")
     size_site = sum(gz((site / name).read_bytes()) for name in first_visit if (site / name).exists())
     print(f"weight: one-file page {size_page / 1024:.1f} KB gzipped (target <= 60 KB), "
           f"{page.stat().st_size / 1024:.1f} KB raw; without the font {size_bare / 1024:.1f} KB "
           f"gzipped (font {font.stat().st_size / 1024:.1f} KB WOFF2); site's first visit "
-          f"{size_site / 1024:.1f} KB gzipped (page, module, font)")
+          f"{size_site / 1024:.1f} KB gzipped (page, script, module, font)")
 
     with tempfile.TemporaryDirectory(prefix="poezdka-bench-") as tmp:
         root = pathlib.Path(tmp) / "root"
