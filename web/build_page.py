@@ -2,8 +2,8 @@
 """Builds the self-contained page: the template with the style, the script, the core (wasm, as
 base64) and the font (WOFF2, as base64) inlined, so that the one file works from disk, offline
 and from any static host. With --site, also the site folder for a static host: the same page
-loading its script, the core and the font as files, the web app manifest with its icons, the favicon and the
-service worker that keeps the whole site for offline use.
+loading its script, the core and the font as files, the web app manifest with its icons, the
+favicon and the service worker that keeps the whole site for offline use.
 
     build_page.py --wasm poezdka.wasm [--font PoezdkaSans.woff2] --out poezdka.html
                   [--site site --icons data/icons]
