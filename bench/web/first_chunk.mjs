@@ -9,8 +9,8 @@
 //                                                                  bench/web/lighthouse.py does)
 //   node bench/web/first_chunk.mjs file://$PWD/build/web/poezdka.html \
 //       file://$PWD/bench/web/plain.html
-//   -> file:///.../poezdka.html: first chunk reached </main> in 9 of 16 loads; first chunk
-//      10.4 ms, first contentful paint 148 ms (medians, CPU throttled 4x, traced)
+//   -> file:///.../poezdka.html: first chunk reached </main> in 13 of 16 loads; first chunk
+//      10.6 ms, first contentful paint 135 ms (medians, CPU throttled 4x, traced)
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
@@ -57,6 +57,7 @@ function readTrace(events) {
     .filter((e) => e.pid === fcp.pid && e.ph === 'X' && e.name === 'HTMLDocumentParser::PumpTokenizer'
       && e.ts > start.ts && (e.args?.bytes_queued ?? 0) > 1)
     .sort((a, b) => a.ts - b.ts)[0];
+  if (!chunk) throw new Error('no parser chunk of the page in the trace');
   return {
     chunk: chunk.dur / 1000,
     endLine: chunk.args.endData.endLine,
