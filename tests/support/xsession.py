@@ -73,11 +73,30 @@ class XSession(Session):
         request sent after that key (two desktops, then one again) its grabs are back."""
         self.run(["xdotool", "key", "shift"])
         for count in ("2", "1"):
-            self.run(["xdotool", "set_num_desktops", count])
-            wait_until(f"openbox to have {count} desktops",
-                       lambda: self.run(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"],
-                                        check=False).strip().endswith(f"= {count}"),
-                       15)
+            try:
+                wait_until(f"openbox to have {count} desktops",
+                           lambda: self._desktops_requested(count), 30, interval=0.2)
+            except SessionError as e:
+                raise SessionError(f"{e} ({self._openbox_state()})") from None
+
+    def _desktops_requested(self, count):
+        """Whether openbox shows `count` desktops; if not, asks for them (again). A request
+        that openbox never answered was once waited for in vain on a loaded CI machine; asking
+        again costs nothing, as any answer to a request sent after the key will do."""
+        if dict(self.children)["openbox"].poll() is not None:
+            raise SessionError(f"openbox ended before it had {count} desktops")
+        shown = self.run(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"], check=False)
+        if shown.strip().endswith(f"= {count}"):
+            return True
+        self.run(["xdotool", "set_num_desktops", count])
+        return False
+
+    def _openbox_state(self):
+        """For a timeout's message: whether openbox still runs, and what it wrote."""
+        proc = dict(self.children)["openbox"]
+        code = proc.poll()
+        state = "running" if code is None else f"exited with {code}"
+        return f"openbox {state}; its log: {self.log_text('openbox').strip()[-300:]!r}"
 
     def query(self, argv, timeout=15):
         """Runs an X client that reads a window and returns its standard output, or None when
