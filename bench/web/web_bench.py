@@ -6,8 +6,13 @@
   controls, no script, no font): the one-file page from disk and the site over http on
   127.0.0.1, each against the plain page loaded the same way, with the CPU at full speed
   (target: at most 1.1 times) and throttled four times, as a mid-range phone (target: at most
-  1.15 times); medians of 40 in headless Chromium, the two pages alternating, no cache and no
-  service worker, with the middle 95 % of the ratio over resampled runs;
+  1.15 times); 100 runs in headless Chromium, a run loading both pages one after the other
+  (which first, alternating), no cache and no service worker. The figure held against the
+  target is the median of the runs' ratios, with its middle 95 % over resampled runs; the
+  ratio of the two medians is printed beside it. A shared machine drifts between quick and
+  slow stretches lasting several loads, and throttled paints of the plain page alone spread
+  from 80 to 260 ms: a ratio of medians then moves with the stretch each median falls in,
+  while the two loads of one run see the same stretch;
 - one press in the WebAssembly module under node (target: at most 3 µs).
 
     bench/web/web_bench.py [build/web] [--runs N]     (after ./scripts/web)
@@ -49,7 +54,8 @@ def start_browser(profile: str):
 
 
 def paint_times(driver, pages: dict, runs: int, rate: int) -> dict:
-    """The first contentful paint of each page (URL), runs times, alternating, at the CPU rate."""
+    """The first contentful paint of each page (URL) in each of `runs` runs at the CPU rate; a
+    run loads every page once, in the given order or (every other run) the reverse."""
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
@@ -58,8 +64,9 @@ def paint_times(driver, pages: dict, runs: int, rate: int) -> dict:
     try:
         for url in pages.values():  # one warm-up each
             driver.get(url)
-        for _ in range(runs):
-            for name, url in pages.items():
+        for run in range(runs):
+            order = list(pages.items())
+            for name, url in order if run % 2 == 0 else reversed(order):
                 driver.get("about:blank")
                 driver.get(url)
                 fcp = None
@@ -77,21 +84,23 @@ def paint_times(driver, pages: dict, runs: int, rate: int) -> dict:
     return times
 
 
-def ratio_interval(ours: list, plain: list, resamples: int = 2000) -> tuple:
-    """The middle 95 % of the ratio of the medians over resampled runs (a run: one load of each
-    page, side by side), so that a ratio is read with the spread of this machine."""
+def paired_ratio(ours: list, plain: list, resamples: int = 2000) -> tuple:
+    """The median of the runs' ratios (our page's paint over the plain page's in the same run)
+    and the middle 95 % of that median over resampled runs, so that a ratio is read with the
+    spread of this machine: runs with ratios 1.0, 1.1, 1.2 -> (1.1, 1.0, 1.2)."""
     rng = random.Random(1)
-    runs = list(zip(ours, plain))
-    ratios = sorted(statistics.median(o for o, _ in sample) / statistics.median(p for _, p in sample)
-                    for sample in (rng.choices(runs, k=len(runs)) for _ in range(resamples)))
-    return ratios[int(0.025 * resamples)], ratios[int(0.975 * resamples) - 1]
+    ratios = [o / p for o, p in zip(ours, plain)]
+    medians = sorted(statistics.median(rng.choices(ratios, k=len(ratios)))
+                     for _ in range(resamples))
+    return (statistics.median(ratios), medians[int(0.025 * resamples)],
+            medians[int(0.975 * resamples) - 1])
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", nargs="?", type=pathlib.Path, default=ROOT / "build" / "web")
-    parser.add_argument("--runs", type=int, default=40)
+    parser.add_argument("--runs", type=int, default=100)
     args = parser.parse_args()
     build = args.build.resolve()
     page, site, wasm = build / "poezdka.html", build / "site", build / "web" / "poezdka.wasm"
@@ -130,11 +139,11 @@ def main() -> int:
                 for how, pages in pairs.items():
                     times = paint_times(driver, pages, args.runs, rate)
                     ours, plain = (statistics.median(times[k]) for k in ("poezdka", "plain"))
-                    low, high = ratio_interval(times["poezdka"], times["plain"])
+                    ratio, low, high = paired_ratio(times["poezdka"], times["plain"])
                     print(f"paint, CPU {'at full speed' if rate == 1 else f'throttled {rate}x'}, {how}: "
-                          f"median of {args.runs} {ours:.1f} ms against {plain:.1f} ms, ratio "
-                          f"{ours / plain:.2f} (target <= {target}; 95 % of resamples "
-                          f"{low:.2f}-{high:.2f})")
+                          f"ratio {ratio:.2f}, the median of {args.runs} runs (target <= {target}; "
+                          f"95 % of resamples {low:.2f}-{high:.2f}); medians {ours:.1f} ms against "
+                          f"{plain:.1f} ms, their ratio {ours / plain:.2f}")
                     for k in ("poezdka", "plain"):
                         print(f"  {k:8} " + " ".join(f"{t:.0f}" for t in times[k]))
         finally:
