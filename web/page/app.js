@@ -24,12 +24,13 @@ function firstContentfulPaint() {
 
 // The page's font, given by its element (none where the page was built without it). The window
 // paints first in the next font of the list, of the same metrics, so that its first frame waits
-// for nothing the font brings; nothing moves when the font is in. Settles when it is in or failed.
+// for nothing the font brings; the style names the font once it is in (the class font-in), and
+// nothing moves then. Settles when it is in or failed.
 function loadFont(element) {
   if (!element) return Promise.resolve();
-  const face = new FontFace('Poezdka Sans', `url(${sourceOf(element)})`, { display: 'swap' });
+  const face = new FontFace('Poezdka Sans', `url(${sourceOf(element)})`);
   document.fonts.add(face);
-  return face.load().catch(() => {});
+  return face.load().then(() => document.documentElement.classList.add('font-in'), () => {});
 }
 
 // The window is painted (inert) before the font and the core load. Without WebAssembly, missing
