@@ -73,27 +73,31 @@ class XSession(Session):
         request sent after that key (two desktops, then one again) its grabs are back."""
         self.run(["xdotool", "key", "shift"])
         for count in ("2", "1"):
-            asked = [None]  # when the request was last sent
             try:
-                wait_until(f"openbox to have {count} desktops",
-                           lambda: self._desktops_requested(count, asked), 30)
+                wait_until(f"openbox to have {count} desktops", self._desktops_probe(count), 30)
             except SessionError as e:
                 raise SessionError(f"{e} ({self._openbox_state()})") from None
 
-    def _desktops_requested(self, count, asked):
-        """Whether openbox shows `count` desktops; if not, asks for them, and again each second
-        without an answer (asked[0]: when it last asked). A request that openbox never answered
-        was once waited for in vain on a loaded CI machine; asking again costs nothing, as any
-        answer to a request sent after the key will do."""
-        if dict(self.children)["openbox"].poll() is not None:
-            raise SessionError(f"openbox ended before it had {count} desktops")
-        shown = self.run(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"], check=False)
-        if shown.strip().endswith(f"= {count}"):
-            return True
-        if asked[0] is None or time.monotonic() - asked[0] >= 1:
-            self.run(["xdotool", "set_num_desktops", count])
-            asked[0] = time.monotonic()
-        return False
+    def _desktops_probe(self, count):
+        """A probe for wait_until: whether openbox shows `count` desktops; if not, it asks for
+        them, and again after each second without an answer. A request that openbox never
+        answered was once waited for in vain on a loaded CI machine; asking again costs nothing,
+        as any answer to a request sent after the key will do."""
+        asked = None  # when the request was last sent
+
+        def probe():
+            nonlocal asked
+            if dict(self.children)["openbox"].poll() is not None:
+                raise SessionError(f"openbox ended before it had {count} desktops")
+            shown = self.run(["xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"], check=False)
+            if shown.strip().endswith(f"= {count}"):
+                return True
+            if asked is None or time.monotonic() - asked >= 1:
+                self.run(["xdotool", "set_num_desktops", count])
+                asked = time.monotonic()
+            return False
+
+        return probe
 
     def _openbox_state(self):
         """For a timeout's message: whether openbox still runs, and what it wrote."""

@@ -23,9 +23,9 @@ function firstContentfulPaint() {
 }
 
 // The page's font, given by its element (none where the page was built without it). The window
-// paints first in the next font of the list, of the same metrics, so that its first frame waits
-// for nothing the font brings; the style names the font once it is in (the class font-in), and
-// nothing moves then. Settles when it is in or failed.
+// paints first in Liberation Sans or the next font of the list, of the same metrics, so that its
+// first frame waits for nothing the font brings; the style names the font once it is in (the
+// class font-in), and nothing moves then. Settles when it is in or failed.
 function loadFont(element) {
   if (!element) return Promise.resolve();
   const face = new FontFace('Poezdka Sans', `url(${sourceOf(element)})`);
