@@ -113,13 +113,16 @@ def ascii_only(text: str) -> str:
     return re.sub(r"[^\x00-\x7f]", lambda c: f"&#{ord(c.group(0))};", text)
 
 
-def script() -> str:
-    """The page's script: the core's interface, then the window."""
-    text = "\n".join((HERE / name).read_text(encoding="utf-8").strip()
-                     for name in ("core.js", "app.js"))
+def script(*names: str) -> str:
+    """The text of the page's scripts of those names, one after the other."""
+    text = "\n".join((HERE / name).read_text(encoding="utf-8").strip() for name in names)
     if "</script" in text.lower():
-        raise SystemExit("build_page: the script holds </script, which would end it early")
+        raise SystemExit(f"build_page: {', '.join(names)} hold </script, which would end it early")
     return text
+
+
+# The page's module: the core's interface, then the window.
+MODULE = ("core.js", "app.js")
 
 
 def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, site_head: str,
@@ -135,6 +138,7 @@ def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, 
         "@STYLE@": (HERE / "style.css").read_text(encoding="utf-8").strip(),
         "@LATER_STYLE@": (HERE / "later.css").read_text(encoding="utf-8").strip(),
         "@CORE@": wasm_element,
+        "@FIRST_PAINT@": script("first_paint.js"),
         "@SCRIPT@": script_element,
     }
     text = (HERE / "index.html").read_text(encoding="utf-8")
@@ -165,15 +169,17 @@ def write(path: pathlib.Path, data: bytes) -> None:
 
 def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
          icons: pathlib.Path, texts: dict) -> None:
-    # The font as a file of its own, fetched once the window is painted; the script too, which the
-    # browser then compiles off the page's thread while it paints.
+    # The font as a file of its own, fetched once the window is painted; the module too: a module
+    # element in the page would have the browser fetch, compile and run it before that paint.
     font_file = font_element(f'type="font/woff2" data-src="{FONT_FILE}"') if font else ""
+    module = ("<script>firstPaint.then(() => document.body.append(Object.assign("
+              f"document.createElement('script'), {{ type: 'module', src: '{SCRIPT_FILE}' }})));"
+              "</script>")
     files = {
         "index.html": page('<script type="application/wasm" id="Core" data-src="poezdka.wasm">'
-                           "</script>", font_file,
-                           f'<script type="module" src="{SCRIPT_FILE}"></script>',
-                           icons / "poezdka.svg", SITE_HEAD, texts).encode("utf-8"),
-        SCRIPT_FILE: (script() + "\n").encode("utf-8"),
+                           "</script>", font_file, module, icons / "poezdka.svg", SITE_HEAD,
+                           texts).encode("utf-8"),
+        SCRIPT_FILE: (script(*MODULE) + "\n").encode("utf-8"),
         "poezdka.wasm": wasm.read_bytes(),
         "favicon.ico": favicon([(icons / f"poezdka-{n}.png").read_bytes() for n in FAVICON_SIZES]),
         "poezdka.svg": (icons / "poezdka.svg").read_bytes(),
@@ -230,7 +236,7 @@ def main() -> None:
         font = font_element('type="font/woff2;base64"',
                             base64.b64encode(args.font.read_bytes()).decode("ascii"))
     one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', font,
-                    f'<script type="module">\n{script()}\n</script>',
+                    f'<script type="module">\n{script(*MODULE)}\n</script>',
                     args.icons / "poezdka.svg", "", texts)
     write(args.out, one_file.encode("utf-8"))
     if args.site:

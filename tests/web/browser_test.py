@@ -910,6 +910,17 @@ class Site(Browser):
         self.assertTrue(self.js("return document.querySelector('link[rel=icon]').href")
                         .startswith("data:image/svg+xml,"))
 
+    def test_first_paint_waits_for_none_of_the_script(self):
+        # A module element in the page would have the browser fetch its script with the page.
+        self.open(self.serve().url)
+        started = self.js(
+            "const paint = performance.getEntriesByName('first-contentful-paint')[0].startTime;"
+            "return performance.getEntriesByType('resource')"
+            "  .filter((r) => /(poezdka[.](js|wasm)|PoezdkaSans[.]woff2)$/.test(r.name))"
+            "  .map((r) => [r.name.split('/').pop(), r.startTime > paint]).sort()")
+        self.assertEqual(started, [["PoezdkaSans.woff2", True], ["poezdka.js", True],
+                                   ["poezdka.wasm", True]])
+
     def test_offline_reload_still_computes(self):
         server = self.serve()
         self.open(server.url)

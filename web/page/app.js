@@ -5,23 +5,6 @@
 
 const byId = (id) => document.getElementById(id);
 
-// Resolves once the browser has shown the page's first content (or after a moment, where it
-// reports no paints), so that the work of loading the core comes after that first frame.
-function firstContentfulPaint() {
-  return new Promise((resolve) => {
-    try {
-      new PerformanceObserver((list, observer) => {
-        if (list.getEntriesByName('first-contentful-paint').length === 0) return;
-        observer.disconnect();
-        resolve();
-      }).observe({ type: 'paint', buffered: true });
-    } catch {
-      // No paint timing in this browser.
-    }
-    setTimeout(resolve, 100);
-  });
-}
-
 // The page's font, given by its element (none where the page was built without it). The window
 // paints first in Liberation Sans or the next font of the list, of the same metrics, so that its
 // first frame waits for nothing the font brings; the style names the font once it is in (the
@@ -33,9 +16,10 @@ function loadFont(element) {
   return face.load().then(() => document.documentElement.classList.add('font-in'), () => {});
 }
 
-// The window is painted (inert) before the font and the core load. Without WebAssembly, missing
+// The window is painted (inert) before the font and the core load (firstPaint is the page's
+// plain script's). Without WebAssembly, missing
 // or blocked, one sentence stands in its place and the rest of this script never runs.
-await firstContentfulPaint();
+await firstPaint;
 const font = loadFont(byId('Font'));
 const core = await Core.load(byId('Core')).catch(() => {
   byId('Form1').hidden = true;
