@@ -84,7 +84,6 @@ FAVICON_SIZES = (16, 32, 48)
 FONT_FILE = "PoezdkaSans.woff2"
 SITE_HEAD = (
     f'<meta name="theme-color" content="{FACE}">\n'
-    '<link rel="manifest" href="manifest.webmanifest">\n'
     '<link rel="apple-touch-icon" href="poezdka-192.png">'
 )
 SCRIPT_FILE = "poezdka.js"
@@ -169,15 +168,13 @@ def write(path: pathlib.Path, data: bytes) -> None:
 
 def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
          icons: pathlib.Path, texts: dict) -> None:
-    # The font as a file of its own, fetched once the window is painted; the module too: a module
-    # element in the page would have the browser fetch, compile and run it before that paint.
+    # The font as a file of its own, fetched once the window is painted; the manifest and the
+    # module too, by the site's start.
     font_file = font_element(f'type="font/woff2" data-src="{FONT_FILE}"') if font else ""
-    module = ("<script>firstPaint.then(() => document.body.append(Object.assign("
-              f"document.createElement('script'), {{ type: 'module', src: '{SCRIPT_FILE}' }})));"
-              "</script>")
+    start = f"<script>\n{script('site.js')}\n</script>"
     files = {
         "index.html": page('<script type="application/wasm" id="Core" data-src="poezdka.wasm">'
-                           "</script>", font_file, module, icons / "poezdka.svg", SITE_HEAD,
+                           "</script>", font_file, start, icons / "poezdka.svg", SITE_HEAD,
                            texts).encode("utf-8"),
         SCRIPT_FILE: (script(*MODULE) + "\n").encode("utf-8"),
         "poezdka.wasm": wasm.read_bytes(),

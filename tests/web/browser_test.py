@@ -910,16 +910,18 @@ class Site(Browser):
         self.assertTrue(self.js("return document.querySelector('link[rel=icon]').href")
                         .startswith("data:image/svg+xml,"))
 
-    def test_first_paint_waits_for_none_of_the_script(self):
-        # A module element in the page would have the browser fetch its script with the page.
+    def test_first_paint_waits_for_no_fetch(self):
+        # Elements in the page for the module or the manifest would have the browser fetch them
+        # before that paint (a module element even compiles and runs its script).
         self.open(self.serve().url)
-        started = self.js(
+        before, after = self.js(
             "const paint = performance.getEntriesByName('first-contentful-paint')[0].startTime;"
-            "return performance.getEntriesByType('resource')"
-            "  .filter((r) => /(poezdka[.](js|wasm)|PoezdkaSans[.]woff2)$/.test(r.name))"
-            "  .map((r) => [r.name.split('/').pop(), r.startTime > paint]).sort()")
-        self.assertEqual(started, [["PoezdkaSans.woff2", True], ["poezdka.js", True],
-                                   ["poezdka.wasm", True]])
+            "const names = (early) => performance.getEntriesByType('resource')"
+            "  .filter((r) => (r.startTime < paint) === early).map((r) => r.name.split('/').pop());"
+            "return [names(true), names(false)]")
+        self.assertEqual(before, [])
+        self.assertLessEqual({"manifest.webmanifest", "poezdka.js", "poezdka.wasm", "PoezdkaSans.woff2"},
+                             set(after))
 
     def test_offline_reload_still_computes(self):
         server = self.serve()
