@@ -912,7 +912,7 @@ class Site(Browser):
 
     def test_first_paint_waits_for_no_fetch(self):
         # Elements in the page for the module or the manifest would have the browser fetch them
-        # before that paint (a module element even compiles and runs its script).
+        # before the first paint (a module element even compiles and runs its script).
         self.open(self.serve().url)
         before, after = self.js(
             "const paint = performance.getEntriesByName('first-contentful-paint')[0].startTime;"

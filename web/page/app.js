@@ -17,8 +17,8 @@ function loadFont(element) {
 }
 
 // The window is painted (inert) before the font and the core load (firstPaint is the page's
-// plain script's). Without WebAssembly, missing
-// or blocked, one sentence stands in its place and the rest of this script never runs.
+// plain script's). Without WebAssembly, missing or blocked, one sentence stands in its place and
+// the rest of this script never runs.
 await firstPaint;
 const font = loadFont(byId('Font'));
 const core = await Core.load(byId('Core')).catch(() => {
