@@ -87,6 +87,7 @@ SITE_HEAD = (
     '<link rel="apple-touch-icon" href="poezdka-192.png">'
 )
 SCRIPT_FILE = "poezdka.js"
+MANIFEST_FILE = "manifest.webmanifest"
 
 
 def font_element(attributes: str, text: str = "") -> str:
@@ -171,7 +172,9 @@ def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
     # The font as a file of its own, fetched once the window is painted; the manifest and the
     # module too, by the site's start.
     font_file = font_element(f'type="font/woff2" data-src="{FONT_FILE}"') if font else ""
-    start = f"<script>\n{script('site.js')}\n</script>"
+    start = script("site.js").replace("@SCRIPT_FILE@", SCRIPT_FILE).replace(
+        "@MANIFEST_FILE@", MANIFEST_FILE)
+    start = f"<script>\n{start}\n</script>"
     files = {
         "index.html": page('<script type="application/wasm" id="Core" data-src="poezdka.wasm">'
                            "</script>", font_file, start, icons / "poezdka.svg", SITE_HEAD,
@@ -199,7 +202,7 @@ def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
         "theme_color": FACE,
         "icons": [{"src": name, "type": "image/png", **about} for name, about in ICONS.items()],
     }
-    files["manifest.webmanifest"] = (json.dumps(manifest, ensure_ascii=False, indent=2)
+    files[MANIFEST_FILE] = (json.dumps(manifest, ensure_ascii=False, indent=2)
                                      + "\n").encode("utf-8")
     version = hashlib.sha256()
     for name in sorted(files):

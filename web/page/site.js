@@ -3,7 +3,7 @@
 // in the page would have the browser fetch, compile and run before it.
 firstPaint.then(() => {
   document.head.append(Object.assign(document.createElement('link'),
-    { rel: 'manifest', href: 'manifest.webmanifest' }));
+    { rel: 'manifest', href: '@MANIFEST_FILE@' }));
   document.body.append(Object.assign(document.createElement('script'),
-    { type: 'module', src: 'poezdka.js' }));
+    { type: 'module', src: '@SCRIPT_FILE@' }));
 });
