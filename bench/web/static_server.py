@@ -6,11 +6,16 @@ import pathlib
 import threading
 
 
-def serve(folder: pathlib.Path):
-    """Starts serving the folder in a thread; returns the server (shutdown() ends it) and its
-    address, e.g. "http://127.0.0.1:40123/"."""
+def serve(folder: pathlib.Path, headers: dict | None = None):
+    """Starts serving the folder in a thread, each response with the extra headers given; returns
+    the server (shutdown() ends it) and its address, e.g. "http://127.0.0.1:40123/"."""
 
     class Quiet(http.server.SimpleHTTPRequestHandler):
+        def end_headers(self):
+            for name, value in (headers or {}).items():
+                self.send_header(name, value)
+            super().end_headers()
+
         def log_message(self, *args):
             pass
 

@@ -3,8 +3,8 @@
 - weight: the one-file page gzipped, font included (target: at most 60 KB), and what the site's
   first visit transfers gzipped (its page, module and font);
 - paint: the first contentful paint of the page against bench/web/plain.html (the same ten
-  controls, no script, no font): the one-file page from disk and the site over http on
-  127.0.0.1, each against the plain page loaded the same way, with the CPU at full speed
+  controls, no script, no font): the one-file page from disk and over http on 127.0.0.1, and the
+  site over http, each against the plain page loaded the same way, with the CPU at full speed
   (target: at most 1.1 times) and throttled four times, as a mid-range phone (target: at most
   1.15 times); 100 runs in headless Chromium, a run loading both pages one after the other
   (which first, alternating), no cache and no service worker. The figure held against the
@@ -12,7 +12,10 @@
   ratio of the two medians is printed beside it. A shared machine drifts between quick and
   slow stretches lasting several loads, and throttled paints of the plain page alone spread
   from 80 to 260 ms: a ratio of medians then moves with the stretch each median falls in,
-  while the two loads of one run see the same stretch;
+  while the two loads of one run see the same stretch. Chromium floors the paint times of a
+  page that is not cross-origin isolated to 4 ms, 0.09 of a ratio at full speed (about 45 ms):
+  over http every page is served isolated (the headers below) and timed to a few µs;
+  from disk no page can be, and those times come in steps of 4 ms;
 - one press in the WebAssembly module under node (target: at most 3 µs).
 
     bench/web/web_bench.py [build/web] [--runs N]     (after ./scripts/web)
@@ -33,6 +36,8 @@ from static_server import serve
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 TARGETS = {1: 1.1, 4: 1.15}  # CPU throttling rate: the ratio not to exceed
+# What makes a served page cross-origin isolated, so that its paint times are not floored.
+ISOLATED = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
 
 
 def gz(data: bytes) -> int:
@@ -53,9 +58,12 @@ def start_browser(profile: str):
                             options=options)
 
 
-def paint_times(driver, pages: dict, runs: int, rate: int) -> dict:
+def paint_times(driver, pages: dict, runs: int, rate: int, blank: str = "about:blank") -> dict:
     """The first contentful paint of each page (URL) in each of `runs` runs at the CPU rate; a
-    run loads every page once, in the given order or (every other run) the reverse."""
+    run loads every page once, in the given order or (every other run) the reverse, each load
+    from the blank page. A blank page served isolated, as the pages are, keeps every load in one
+    isolated browsing context, where from about:blank each would start a new one; such loads
+    must come out isolated."""
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
@@ -67,18 +75,20 @@ def paint_times(driver, pages: dict, runs: int, rate: int) -> dict:
         for run in range(runs):
             order = list(pages.items())
             for name, url in order if run % 2 == 0 else reversed(order):
-                driver.get("about:blank")
+                driver.get(blank)
                 driver.get(url)
-                fcp = None
+                paint = None
                 for _ in range(400):
-                    fcp = driver.execute_script(
+                    paint = driver.execute_script(
                         "const p = performance.getEntriesByName('first-contentful-paint')[0];"
-                        "return p ? p.startTime : null")
-                    if fcp is not None:
+                        "return p ? [p.startTime, crossOriginIsolated] : null")
+                    if paint is not None:
                         break
-                if fcp is None:
+                if paint is None:
                     raise SystemExit(f"web_bench: no first contentful paint on {url}")
-                times[name].append(fcp)
+                if blank != "about:blank" and not paint[1]:
+                    raise SystemExit(f"web_bench: {url} is not cross-origin isolated")
+                times[name].append(paint[0])
     finally:
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
     return times
@@ -127,17 +137,22 @@ def main() -> int:
         root.mkdir()
         shutil.copytree(site, root / "site")
         shutil.copy(HERE / "plain.html", root / "plain.html")
-        httpd, url = serve(root)
+        shutil.copy(page, root / page.name)
+        (root / "blank.html").write_text("<!DOCTYPE html>\n<title>blank</title>\n")
+        httpd, url = serve(root, ISOLATED)
         driver = start_browser(str(pathlib.Path(tmp) / "profile"))
         try:
             pairs = {
-                "one-file page from disk": {"poezdka": page.as_uri(),
-                                            "plain": (HERE / "plain.html").as_uri()},
-                "site over http": {"poezdka": url + "site/", "plain": url + "plain.html"},
+                "one-file page from disk": ({"poezdka": page.as_uri(),
+                                             "plain": (HERE / "plain.html").as_uri()}, "about:blank"),
+                "one-file page over http": ({"poezdka": url + page.name, "plain": url + "plain.html"},
+                                            url + "blank.html"),
+                "site over http": ({"poezdka": url + "site/", "plain": url + "plain.html"},
+                                   url + "blank.html"),
             }
             for rate, target in TARGETS.items():
-                for how, pages in pairs.items():
-                    times = paint_times(driver, pages, args.runs, rate)
+                for how, (pages, blank) in pairs.items():
+                    times = paint_times(driver, pages, args.runs, rate, blank)
                     ours, plain = (statistics.median(times[k]) for k in ("poezdka", "plain"))
                     ratio, low, high = paired_ratio(times["poezdka"], times["plain"])
                     print(f"paint, CPU {'at full speed' if rate == 1 else f'throttled {rate}x'}, {how}: "
@@ -145,7 +160,7 @@ def main() -> int:
                           f"95 % of resamples {low:.2f}-{high:.2f}); medians {ours:.1f} ms against "
                           f"{plain:.1f} ms, their ratio {ours / plain:.2f}")
                     for k in ("poezdka", "plain"):
-                        print(f"  {k:8} " + " ".join(f"{t:.0f}" for t in times[k]))
+                        print(f"  {k:8} " + " ".join(f"{t:.1f}" for t in times[k]))
         finally:
             driver.quit()
             httpd.shutdown()
