@@ -7,7 +7,7 @@
   site over http, each against the plain page loaded the same way, with the CPU at full speed
   (target: at most 1.1 times) and throttled four times, as a mid-range phone (target: at most
   1.15 times); 100 runs in headless Chromium, a run loading both pages one after the other
-  (which first, alternating), no cache and no service worker. The figure held against the
+  (which first, alternating; each left once it is ready), no cache and no service worker. The figure held against the
   target is the median of the runs' ratios, with its middle 95 % over resampled runs; the
   ratio of the two medians is printed beside it. A shared machine drifts between quick and
   slow stretches lasting several loads, and throttled paints of the plain page alone spread
@@ -38,6 +38,10 @@ ROOT = HERE.parent.parent
 TARGETS = {1: 1.1, 4: 1.15}  # CPU throttling rate: the ratio not to exceed
 # What makes a served page cross-origin isolated, so that its paint times are not floored.
 ISOLATED = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
+# A page has done its work when it is loaded and nothing in it is inert any more (the window is
+# until its script is ready). What it still did after its paint (fetching and compiling the core,
+# the font) would otherwise go on under the next load, whichever page that is.
+SETTLED = "return document.readyState === 'complete' && !document.querySelector('[inert]')"
 
 
 def gz(data: bytes) -> int:
@@ -61,7 +65,7 @@ def start_browser(profile: str):
 def paint_times(driver, pages: dict, runs: int, rate: int, blank: str = "about:blank") -> dict:
     """The first contentful paint of each page (URL) in each of `runs` runs at the CPU rate; a
     run loads every page once, in the given order or (every other run) the reverse, each load
-    from the blank page. A blank page served isolated, as the pages are, keeps every load in one
+    from the blank page and left once the page has settled. A blank page served isolated, as the pages are, keeps every load in one
     isolated browsing context, where from about:blank each would start a new one; such loads
     must come out isolated."""
     driver.execute_cdp_cmd("Network.enable", {})
@@ -89,6 +93,11 @@ def paint_times(driver, pages: dict, runs: int, rate: int, blank: str = "about:b
                 if blank != "about:blank" and not paint[1]:
                     raise SystemExit(f"web_bench: {url} is not cross-origin isolated")
                 times[name].append(paint[0])
+                for _ in range(2000):
+                    if driver.execute_script(SETTLED):
+                        break
+                else:
+                    raise SystemExit(f"web_bench: {url} never got ready")
     finally:
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
     return times
