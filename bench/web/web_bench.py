@@ -149,7 +149,6 @@ def main() -> int:
         shutil.copy(page, root / page.name)
         (root / "blank.html").write_text("<!DOCTYPE html>\n<title>blank</title>\n")
         httpd, url = serve(root, ISOLATED)
-        driver = start_browser(str(pathlib.Path(tmp) / "profile"))
         try:
             pairs = {
                 "one-file page from disk": ({"poezdka": page.as_uri(),
@@ -160,8 +159,14 @@ def main() -> int:
                                    url + "blank.html"),
             }
             for rate, target in TARGETS.items():
-                for how, (pages, blank) in pairs.items():
-                    times = paint_times(driver, pages, args.runs, rate, blank)
+                for row, (how, (pages, blank)) in enumerate(pairs.items()):
+                    # A browser and profile of its own for each row, so that no row inherits what
+                    # the rows before it left in the browser (processes, workers, storage).
+                    driver = start_browser(str(pathlib.Path(tmp) / f"profile-{rate}-{row}"))
+                    try:
+                        times = paint_times(driver, pages, args.runs, rate, blank)
+                    finally:
+                        driver.quit()
                     ours, plain = (statistics.median(times[k]) for k in ("poezdka", "plain"))
                     ratio, low, high = paired_ratio(times["poezdka"], times["plain"])
                     print(f"paint, CPU {'at full speed' if rate == 1 else f'throttled {rate}x'}, {how}: "
@@ -171,7 +176,6 @@ def main() -> int:
                     for k in ("poezdka", "plain"):
                         print(f"  {k:8} " + " ".join(f"{t:.1f}" for t in times[k]))
         finally:
-            driver.quit()
             httpd.shutdown()
             httpd.server_close()
 
