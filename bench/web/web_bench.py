@@ -6,16 +6,17 @@
   controls, no script, no font): the one-file page from disk and over http on 127.0.0.1, and the
   site over http, each against the plain page loaded the same way, with the CPU at full speed
   (target: at most 1.1 times) and throttled four times, as a mid-range phone (target: at most
-  1.15 times); 100 runs in headless Chromium, a run loading both pages one after the other
-  (which first, alternating; each left once it is ready), no cache and no service worker. The figure held against the
-  target is the median of the runs' ratios, with its middle 95 % over resampled runs; the
-  ratio of the two medians is printed beside it. A shared machine drifts between quick and
-  slow stretches lasting several loads, and throttled paints of the plain page alone spread
-  from 80 to 260 ms: a ratio of medians then moves with the stretch each median falls in,
-  while the two loads of one run see the same stretch. Chromium floors the paint times of a
-  page that is not cross-origin isolated to 4 ms, 0.09 of a ratio at full speed (about 45 ms):
-  over http every page is served isolated (the headers below) and timed to a few µs;
-  from disk no page can be, and those times come in steps of 4 ms;
+  1.15 times); 100 runs in headless Chromium, each row in a browser of its own, a run loading
+  both pages one after the other (which first, alternating; each left once it is ready), no
+  cache and no service worker. The figure held against the target is the median of the runs'
+  ratios, with its middle 95 % over resampled runs; the ratio of the two medians is printed
+  beside it. A shared machine drifts between quick and slow stretches lasting several loads,
+  and throttled paints of the plain page alone spread from 80 to 260 ms: a ratio of medians
+  then moves with the stretch each median falls in, while the two loads of one run see the
+  same stretch. Chromium floors the paint times of a page that is not cross-origin isolated to
+  4 ms, 0.09 of a ratio at full speed (about 45 ms): over http every page is served isolated
+  (the headers below) and timed to a few µs; from disk no page can be, and those times come in
+  steps of 4 ms;
 - one press in the WebAssembly module under node (target: at most 3 µs).
 
     bench/web/web_bench.py [build/web] [--runs N]     (after ./scripts/web)
@@ -65,9 +66,9 @@ def start_browser(profile: str):
 def paint_times(driver, pages: dict, runs: int, rate: int, blank: str = "about:blank") -> dict:
     """The first contentful paint of each page (URL) in each of `runs` runs at the CPU rate; a
     run loads every page once, in the given order or (every other run) the reverse, each load
-    from the blank page and left once the page has settled. A blank page served isolated, as the pages are, keeps every load in one
-    isolated browsing context, where from about:blank each would start a new one; such loads
-    must come out isolated."""
+    from the blank page and left once the page has settled. A blank page served isolated, as the
+    pages are, starts each load from an isolated document (from about:blank the isolated plain
+    page painted later, 55.6 against 51.7 ms at full speed); such loads must come out isolated."""
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
     driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
