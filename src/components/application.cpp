@@ -25,6 +25,7 @@
 #include <cstdlib>
 
 #include "components/form.h"
+#include "components/handler.h"
 #include "edit/edit_accessible.h"
 #include "platform_start.h"
 
@@ -139,6 +140,9 @@ Application::Application(int& argc, char** argv)
     installEditAccessibility();
     loadToolkitTranslations();
     decimalSeparator_ = readDecimalSeparator();
+    setExceptionReport([](const std::exception_ptr& exception) {
+        Application::instance()->reportException(exception);
+    });
 }
 
 void Application::loadToolkitTranslations() {
@@ -154,6 +158,7 @@ void Application::loadToolkitTranslations() {
 Application::~Application() {
     forms_.clear();
     restoreTerminationSignals();
+    setExceptionReport(nullptr);
 }
 
 Application* Application::instance() {

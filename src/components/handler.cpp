@@ -2,13 +2,21 @@
 
 #include <cstdio>
 
-#include "components/application.h"
-
 namespace components {
 
+namespace {
+
+ExceptionReport installedReport = nullptr;
+
+}  // namespace
+
+void setExceptionReport(ExceptionReport report) noexcept {
+    installedReport = report;
+}
+
 void reportCurrentException() noexcept {
-    if (Application* application = Application::instance()) {
-        application->reportException(std::current_exception());
+    if (installedReport != nullptr) {
+        installedReport(std::current_exception());
         return;
     }
     try {

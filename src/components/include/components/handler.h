@@ -5,8 +5,15 @@
 
 namespace components {
 
-// Hands the exception in flight to the application's error report (Application::reportException).
-// Without a running Application the report goes to standard error.
+// Where reportCurrentException() sends the exception in flight: the running Application
+// installs its error report here while it exists; nullptr sends the report to standard error.
+//   setExceptionReport(&showReport);   // every later report is showReport's
+//   setExceptionReport(nullptr);       // reports go to standard error again
+using ExceptionReport = void (*)(const std::exception_ptr& exception);
+void setExceptionReport(ExceptionReport report) noexcept;
+
+// Hands the exception in flight to the installed error report, without one to standard error
+// (its message, or "unknown exception", on a line of its own).
 void reportCurrentException() noexcept;
 
 // Calls one of the program's event handlers. An exception that escapes it stops here, where our
