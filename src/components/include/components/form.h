@@ -1,16 +1,17 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QRect>
 #include <QWidget>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class QScrollArea;
 
 namespace components {
+
+class WindowManagerFrame;
 
 // A window laid out at fixed pixel positions designed at 96 pixels per inch for a window font
 // whose text "0" is 13 pixels high. Its controls sit in a client area that scrolls: when the
@@ -59,7 +60,7 @@ public:
     QScrollArea* scrollArea() const { return scrollArea_; }
 
 protected:
-    void setDesignedFrame(const QRect& frame) { designedFrame_ = frame; }
+    void setDesignedFrame(const QRect& frame);
     void setDesignedFont(const QString& family, int pixelHeight);
 
     template <class Control>
@@ -77,16 +78,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Tells the form when the window manager changes a property of its window, such as its frame.
-    class FrameWatch : public QAbstractNativeEventFilter {
-    public:
-        explicit FrameWatch(Form* form) : form_(form) {}
-        bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override;
-
-    private:
-        Form* form_;
-    };
-
     struct Placement {
         QWidget* control;
         QRect designed;
@@ -95,20 +86,12 @@ private:
     void applyLayout();
     void updateExtent();
     void scrollIntoView(QWidget* control);
-    void correctFrame(bool geometryChanged);
-    void setClientGeometry(const QRect& client);
 
     QScrollArea* scrollArea_;
     QWidget* client_;
     std::vector<Placement> placements_;
-    QRect designedFrame_;
     QWidget* lastFocus_ = nullptr;
-    bool frameCorrected_ = false;
-    bool frameSettled_ = false;
-    QMargins correctedMargins_;
-    bool startedInAnotherState_ = false;
-    QElapsedTimer sinceCorrection_;
-    FrameWatch frameWatch_{this};
+    std::unique_ptr<WindowManagerFrame> frame_;
 };
 
 }  // namespace components
