@@ -1,5 +1,6 @@
 #include "poezdka_web.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -21,6 +22,19 @@ static_assert(static_cast<int>(calc::Control::none) == POEZDKA_NONE &&
               "the C interface names the controls as the core does");
 static_assert(POEZDKA_SENTENCE_MAX_SIZE >= calc::kTripSentenceMaxSize);
 static_assert(POEZDKA_FORMAT_MAX_SIZE >= calc::kFormatGeneralMaxSize);
+
+// The page reads the results at these byte offsets, each field 4 bytes wide (web/page/core.js).
+static_assert(offsetof(PoezdkaKeyDecision, key) == 0 && sizeof(PoezdkaKeyDecision::key) == 4);
+static_assert(offsetof(PoezdkaKeyDecision, focus) == 4 && sizeof(PoezdkaKeyDecision::focus) == 4);
+static_assert(offsetof(PoezdkaTyped, focus) == 0 && sizeof(PoezdkaTyped::focus) == 4);
+static_assert(offsetof(PoezdkaTyped, size) == 4 && sizeof(PoezdkaTyped::size) == 4);
+static_assert(offsetof(PoezdkaTyped, characters) == 8);
+static_assert(offsetof(PoezdkaTrip, outcome) == 0 && sizeof(PoezdkaTrip::outcome) == 4);
+static_assert(offsetof(PoezdkaTrip, focus) == 4 && sizeof(PoezdkaTrip::focus) == 4);
+static_assert(offsetof(PoezdkaTrip, costSize) == 8 && sizeof(PoezdkaTrip::costSize) == 4);
+static_assert(offsetof(PoezdkaTrip, fuelSize) == 12 && sizeof(PoezdkaTrip::fuelSize) == 4);
+static_assert(offsetof(PoezdkaTrip, cost) == 16);
+static_assert(offsetof(PoezdkaTrip, fuel) == 16 + 128);
 
 char* area = nullptr;
 std::size_t areaSize = 0;
