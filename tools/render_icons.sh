@@ -15,9 +15,9 @@
 set -euo pipefail
 out=$(realpath "${1:-$(dirname "$0")/../data/icons}")
 cd "$(dirname "$0")/.."
+# shellcheck source=SCRIPTDIR/../scripts/lib/preamble.sh
+source scripts/lib/preamble.sh
 icons=data/icons
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 palette=(-define png:color-type=3 -define png:bit-depth=4 -strip)
 
 rsvg-convert -w 48 -h 48 "$icons/poezdka.svg" -o "$out/poezdka-48.png"

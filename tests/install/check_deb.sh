@@ -10,13 +10,8 @@ set -euo pipefail
 deb=$1
 probe=${2:-}
 here=$(dirname "$0")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
 [ -f "$deb" ] || fail "no $deb"
 name=$(basename "$deb")

@@ -8,13 +8,8 @@
 set -euo pipefail
 binary=$1
 commands=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
 # The libc functions that _FORTIFY_SOURCE can replace: those with a checking __NAME_chk twin.
 fortifiable=$(readelf --dyn-syms -W "$(gcc -print-file-name=libc.so.6)" |

@@ -9,13 +9,8 @@ build=$1
 src=$2
 here=$(dirname "$0")
 id=org.poezdka.Calculator
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
 for prefix in /usr /opt/poezdka; do
   dest=$tmp/dest$(tr / _ <<<"$prefix")

@@ -5,13 +5,8 @@
 #   check_manual.sh poezdka.1.gz
 set -euo pipefail
 page=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
 expected='poezdka (1) - trip cost calculator (Поездка в город)'
 mkdir -p "$tmp/man/man1"

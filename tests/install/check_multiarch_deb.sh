@@ -14,13 +14,8 @@
 #   check_multiarch_deb.sh poezdka_VERSION_ARCH.deb
 set -euo pipefail
 deb=$(realpath "$1")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
 [ -f "$deb" ] || fail "no $deb"
 native=$(dpkg --print-architecture)

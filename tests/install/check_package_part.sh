@@ -6,10 +6,8 @@
 set -euo pipefail
 src=$1
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
 mapfile -t listed < <(awk '{ sub(/#.*/, ""); gsub(/[[:space:]]/, "") }
   /^\[.*\]$/ { part = $0; next }

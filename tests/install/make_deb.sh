@@ -5,8 +5,10 @@
 set -euo pipefail
 build=$1
 out=$2
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 rm -rf "$out"
 mkdir -p "$out"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; echo "FAIL: cpack -G DEB"; exit 1; }
+  { cat "$out/cpack.log"; fail "cpack -G DEB"; }
 ls "$out"/*.deb

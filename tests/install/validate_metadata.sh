@@ -11,8 +11,8 @@ src=$1
 linux=$src/data/linux
 id=org.poezdka.Calculator
 metainfo=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
 # desktop-file-validate exits 0 on warnings and hints, so its output is the verdict.
 desktop_ok() {
@@ -33,9 +33,8 @@ expect_rejected() {
   local what=$1
   shift
   if "$@" >"$tmp/out" 2>&1; then
-    echo "FAIL: the check let through $what:"
-    cat "$tmp/out"
-    exit 1
+    fail "the check let through $what:
+$(cat "$tmp/out")"
   fi
 }
 
@@ -63,16 +62,12 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 grep -q '<project_license>MIT</project_license>' "$metainfo"
 for key in GenericName Comment Keywords; do
   grep -q "^$key=" "$linux/$id.desktop" && grep -q "^$key\[ru\]=" "$linux/$id.desktop" ||
-    { echo "FAIL: $key or $key[ru] missing"; exit 1; }
+    fail "$key or $key[ru] missing"
 done
 for tag in summary p; do
   grep -q "<$tag xml:lang=\"ru\">" "$metainfo" ||
-    { echo "FAIL: no Russian <$tag>"; exit 1; }
+    fail "no Russian <$tag>"
 done
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
 ! grep -n '@[A-Z_]*@' "$metainfo" || fail "placeholders left in $metainfo"
 homepage=$(sed -n 's#.*<url type="homepage">\(https://[^<]*/\)</url>.*#\1#p' "$metainfo")
 [ -n "$homepage" ] || fail "no https homepage <url>"
