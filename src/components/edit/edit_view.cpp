@@ -246,7 +246,7 @@ void EditView::updateRightToLeft() {
         const int caret = qRound(xOf(cursor));
         const int widthUsed = qRound(layout_.lineAt(0).naturalTextWidth()) + 1;
         if (reachesStart && end == size && widthUsed <= width) {
-            hscroll_ = widthUsed - width;
+            hscroll_ = widthUsed - width + 1;
             break;
         } else if (caret - hscroll_ >= width) {
             hscroll_ = caret - width + 1;
