@@ -14,6 +14,7 @@
 #include <array>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -73,10 +74,13 @@ struct State {
     QString menu;
     // The caret is drawn away from its place in the text: inside a composition.
     bool composing = false;
+    // Where the caret is drawn, in the field's coordinates, where the comparison looks at it.
+    std::optional<int> caretX;
 
     bool operator==(const State&) const = default;
     QString describe() const {
         QString s = QStringLiteral("%1 caret %2").arg(shown(text)).arg(cursor);
+        if (caretX) s += QStringLiteral(" at x %1").arg(*caretX);
         if (composing) s += QStringLiteral(" composing");
         if (hasSelection) s += QStringLiteral(" selected %1").arg(shown(selected));
         if (!menu.isEmpty()) s += QStringLiteral(" menu [%1]").arg(menu);
@@ -240,7 +244,9 @@ Field fieldOf(W* widget) {
                      widget->cursorPosition(),
                      widget->selectedText(),
                      widget->hasSelectedText(),
-                     {}};
+                     {},
+                     false,
+                     std::nullopt};
     };
     return field;
 }
@@ -397,6 +403,9 @@ const QString kAccent = QStringLiteral("ne\u0301e");  // e with a combining acut
 const QString kWords = QStringLiteral("one two three");
 const QString kHebrew = QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
 const QString kMixed = QStringLiteral("12 \u05d0\u05d1 cd");
+// Longer than the stretch of text the field lays out around the caret, at the comparison's
+// width.
+constexpr int kBeyondTheStretch = 1000;
 // Runs longer than the stretch of text the field looks at around the caret.
 const QString kLongWord = QStringLiteral("ab ") + QString(3000, u'x') + QStringLiteral(" cd");
 const QString kLongPunctuation = QStringLiteral("ab ") + QString(3000, u'.') + QStringLiteral("cd");
@@ -588,6 +597,14 @@ std::vector<Row> differentialRows() {
          {ctrl(Key_Backspace), ctrl(Key_Z), key(Key_Home), key(Key_Right), key(Key_Right),
           key(Key_Right), ctrl(Key_Delete)}},
         {"double-click a long word", kLongWord, 0, {mouse(Kind::DoubleClick, 5), type("y")}},
+        // A text longer than the field, scrolled to its end: as it shortens, its end stays at
+        // the field's right edge.
+        {"backspace at the end of a scrolled text",
+         kNumbers.repeated(6),
+         0,
+         {key(Key_End), key(Key_Backspace), key(Key_Backspace), key(Key_Backspace),
+          key(Key_Backspace), key(Key_Backspace), key(Key_Backspace), key(Key_Backspace),
+          key(Key_Backspace), key(Key_Backspace), key(Key_Backspace)}},
         // The clipboard.
         {"copy and paste",
          kNumbers,
@@ -836,18 +853,30 @@ void EditTest::sameAsTheToolkitsLineEdit() {
                 const QString menuShown = perform(field, action);
                 State state = field.state();
                 state.menu = menuShown;
-                if (composes) state.composing = caretXOf(field.widget) != field.x(state.cursor);
+                state.caretX = caretXOf(field.widget);
+                if (composes) state.composing = *state.caretX != field.x(state.cursor);
                 states[f].push_back(state);
             }
         }
-        if (states[0] == states[1]) continue;
+        // Past the stretch laid out, our glyphs stand a fraction of a pixel apart from the line
+        // edit's, which lays out the whole text: one pixel either way is the same place.
+        const int slack = row.text.size() > kBeyondTheStretch ? 1 : 0;
+        const auto same = [slack](const State& a, State b) {
+            if (a.caretX && b.caretX && std::abs(*a.caretX - *b.caretX) <= slack)
+                b.caretX = a.caretX;
+            return a == b;
+        };
+        bool alike = true;
+        for (std::size_t i = 0; i < row.actions.size(); ++i)
+            alike = alike && same(states[0][i], states[1][i]);
+        if (alike) continue;
         QString report = QStringLiteral("%1: from %2 caret %3\n")
                              .arg(QLatin1String(row.name), shown(row.text))
                              .arg(row.cursor);
         for (std::size_t i = 0; i < row.actions.size(); ++i) {
-            const bool same = states[0][i] == states[1][i];
             report += QStringLiteral("  %1 %2\n      expected %3\n      got      %4\n")
-                          .arg(same ? QStringLiteral(" ") : QStringLiteral("*"))
+                          .arg(same(states[0][i], states[1][i]) ? QStringLiteral(" ")
+                                                                : QStringLiteral("*"))
                           .arg(row.actions[i].describe(), states[0][i].describe(),
                                states[1][i].describe());
         }
@@ -966,7 +995,7 @@ void EditTest::whereOursDiffersOnPurpose() {
     using Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End,
         Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Z, Qt::Key_Y, Qt::Key_V, Qt::Key_A;
     const auto at = [](const QString& text, int cursor, const QString& selected = {}) {
-        return State{text, cursor, selected, !selected.isEmpty(), {}};
+        return State{text, cursor, selected, !selected.isEmpty(), {}, false, std::nullopt};
     };
     const std::vector<Case> cases = {
         {"Up", kNumbers, 4, {key(Key_Up)}, at(kNumbers, 3)},
