@@ -92,8 +92,9 @@ struct OverflowRow {
 };
 
 inline const OverflowRow kOverflows[] = {
-    {"1E300", "1", "1E10", true},  // only the doubling overflows
-    {"1E400", "", "", false},      // the other texts are not read
+    {"1E300", "1", "1E10", true},   // only the doubling overflows
+    {"1E308", "0,1", "100", true},  // the doubled cost fits, the doubled fuel does not
+    {"1E400", "", "", false},       // the other texts are not read
     {"1E1000", "x", "x", true},     {"1", "1E400", "x", false}, {"1", "1", "1E309", false},
     {"1E300", "1E300", "1", false},  // the cost overflows, the fuel alone would not
     {"1E306", "1", "1E300", false},  // both overflow

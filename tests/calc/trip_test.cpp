@@ -56,6 +56,8 @@ const AmountsRow kAmounts[] = {
     {"0,1", "0,1", "0,1", false, 0x1.4f8b588e368f2p-17, 0x1.a36e2eb1c432dp-14},
     {"120", "45,5", "8", true, 0x1.b4ccccccccccdp+9, 0x1.3333333333333p+4},
     {"1E300", "1", "1E10", false, 0x1.1ccf385ebc8ap+1023, 0x1.1ccf385ebc8ap+1023},
+    // Ticked, the cost doubles within range and the fuel beyond it (the overflow rows).
+    {"1E308", "0,1", "100", false, 0x1.c7b1f3cac7434p+1019, 0x1.1ccf385ebc8ap+1023},
 };
 
 TEST(Trip, StoredAmountsBitForBit) {
@@ -97,20 +99,20 @@ TEST(Trip, RejectionNamesTheFocusByEmptiness) {
 TEST(Trip, OverflowLeavesTheCalculation) {
     for (const SeparatorCase& sep : kSeparators) {
         for (const OverflowRow& row : kOverflows) {
+            const std::string d = withSeparator(row.distance, sep);
+            const std::string p = withSeparator(row.price, sep);
+            const std::string c = withSeparator(row.consumption, sep);
             try {
-                const auto got = calc::calculateTrip(
-                    {row.distance, row.price, row.consumption, row.returnTrip, sep.separator});
-                ADD_FAILURE() << "«" << row.distance << "» «" << row.price << "» «"
-                              << row.consumption << "»: expected EOverflow, got a "
+                const auto got = calc::calculateTrip({d, p, c, row.returnTrip, sep.separator});
+                ADD_FAILURE() << "«" << d << "» «" << p << "» «" << c << "» " << sep.name
+                              << ": expected EOverflow, got a "
                               << (got.index() == 0 ? "result" : "rejection");
             } catch (const calc::EOverflow& e) {
                 EXPECT_EQ(e.message(), "Floating point overflow");
             }
-            EXPECT_EQ(calc::computeTrip({row.distance, row.price, row.consumption, row.returnTrip,
-                                         sep.separator}),
+            EXPECT_EQ(calc::computeTrip({d, p, c, row.returnTrip, sep.separator}),
                       calc::TripAmountsOutcome(calc::TripOverflow{}))
-                << "computeTrip «" << row.distance << "» «" << row.price << "» «" << row.consumption
-                << "»";
+                << "computeTrip «" << d << "» «" << p << "» «" << c << "» " << sep.name;
         }
     }
 }

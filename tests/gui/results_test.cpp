@@ -154,6 +154,17 @@ void ResultsTest::overflowReportedThenTheWindowGoesOn() {
     QCOMPARE(form->Label4->text(),
              QStringLiteral("Поездка в город  и обратно обойдется в 873,6 руб."));
     QCOMPARE(form->Label5->text(), QStringLiteral("расход топлива составит  19,2 л."));
+
+    // Ticked, the cost doubles within range and the fuel beyond it: the sentences shown stay.
+    fill(*form, QStringLiteral("1E308"), QStringLiteral("0,1"), QStringLiteral("100"));
+    guitest::enter(window);
+    QCOMPARE(boxes.seen().size(), 3u);
+    QCOMPARE(boxes.seen()[2].text, QStringLiteral("Floating point overflow."));
+    QTRY_VERIFY(form->isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), form->Button1);
+    QCOMPARE(form->Label4->text(),
+             QStringLiteral("Поездка в город  и обратно обойдется в 873,6 руб."));
+    QCOMPARE(form->Label5->text(), QStringLiteral("расход топлива составит  19,2 л."));
 }
 
 void ResultsTest::overflowFromAMouseClick() {

@@ -205,11 +205,13 @@ void tripTables() {
                       std::to_string(static_cast<int>(row.focus)) + ", got " + outcomeName(t));
         }
         for (const OverflowRow& row : kOverflows) {
-            const PoezdkaTrip& t =
-                web::trip(row.distance, row.price, row.consumption, row.returnTrip, sep.separator);
-            check(t.outcome == POEZDKA_OVERFLOW,
-                  "trip " + shown(row.distance) + " " + shown(row.price) + " " +
-                      shown(row.consumption) + ": expected overflow, got " + outcomeName(t));
+            const std::string d = withSeparator(row.distance, sep);
+            const std::string p = withSeparator(row.price, sep);
+            const std::string c = withSeparator(row.consumption, sep);
+            const PoezdkaTrip& t = web::trip(d, p, c, row.returnTrip, sep.separator);
+            check(t.outcome == POEZDKA_OVERFLOW, "trip " + shown(d) + " " + shown(p) + " " +
+                                                     shown(c) + " " + std::string(sep.name) +
+                                                     ": expected overflow, got " + outcomeName(t));
         }
     }
 }
