@@ -1,8 +1,8 @@
 // The window at the resolution the screen reports (QT_FONT_DPI here; Xft.dpi on a desktop), run
-// once per resolution: 96, 100, 120, 144 and 192 dots per inch. No Qt scaling variable is set:
-// the program switches Qt's own scaling off itself. The window font follows the resolution, the
-// layout follows the font's "0", the outer frame stays, and no caption of a label, the check box
-// or the button is cut.
+// once per resolution: 96, 100 to 103, 120, 144 and 192 dots per inch. No Qt scaling variable
+// is set: the program switches Qt's own scaling off itself. The window font follows the resolution,
+// the layout follows the font's "0", the outer frame stays, and no caption of a label, the check
+// box or the button is cut.
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -30,15 +30,31 @@ struct Resolution {
     bool scrollBars;
 };
 
+// The designed window: the 11-pixel font and the layout as drawn.
+Resolution designedAt(int dpi) {
+    return {dpi,
+            11,
+            13,
+            100,
+            {136, 16, 73, 21},
+            {144, 80, 73, 21},
+            {376, 56, 97, 17},
+            {392, 144, 75, 25},
+            {16, 80, 115, 25},
+            {24, 136, 209, 41},
+            false};
+}
+
 // left' = round(left * N / 13), width' = round((left + width) * N / 13) - left', fields
 // N + 8 high.
 // clang-format off
 const Resolution resolutions[] = {
     // dpi, px, N, stretch, Edit1, Edit3, CheckBox1, Button1, Label3, Label4, scroll bars
-    {96, 11, 13, 100, {136, 16, 73, 21}, {144, 80, 73, 21}, {376, 56, 97, 17},
-     {392, 144, 75, 25}, {16, 80, 115, 25}, {24, 136, 209, 41}, false},
-    {100, 11, 13, 100, {136, 16, 73, 21}, {144, 80, 73, 21}, {376, 56, 97, 17},
-     {392, 144, 75, 25}, {16, 80, 115, 25}, {24, 136, 209, 41}, false},
+    designedAt(96),
+    designedAt(100),
+    // 101 to 103: 11 pixels is 8 points there, the size a window gets by default, and stays
+    // (scaled, it would be 12).
+    designedAt(101), designedAt(102), designedAt(103),
     {120, 14, 16, 97, {167, 20, 90, 24}, {177, 98, 90, 24}, {463, 69, 119, 21},
      {482, 177, 93, 31}, {20, 98, 141, 31}, {30, 167, 257, 51}, true},
     {144, 17, 19, 95, {199, 23, 106, 27}, {210, 117, 107, 27}, {550, 82, 141, 25},
