@@ -3,10 +3,10 @@
 
 For each start state, openbox is given a per-application rule (<maximized> or <iconic>) for
 the program, as a desktop does for a launcher's "start maximised" or "start minimised"; the
-run checks that the window starts in that state, restores it as a user does (a key bound to
-openbox's Unmaximize, or the taskbar's activation), checks that the first restore brings back
-the designed outer frame, maximises and restores once more, and closes the window with Alt+F4
-(exit code 0).
+run checks that the window starts in that state (minimised, left as it was mapped), restores
+it as a user does (a key bound to openbox's Unmaximize, or the taskbar's activation), checks
+that the first restore brings back the designed outer frame, maximises and restores once more,
+and closes the window with Alt+F4 (exit code 0).
 
     PYTHONPATH=tests/support tests/e2e/window_state_e2e.py --binary build/release/src/app/poezdka
 """
@@ -15,6 +15,7 @@ import os
 import re
 import sys
 import tempfile
+import time
 
 import harness
 from checks import Failure, expect, expect_clean_close, wait_until
@@ -92,6 +93,13 @@ def check_start(session, binary, state):
                        lambda: "ICONIC" in window.states() or "HIDDEN" in window.states(),
                        15)
             print("ok: started minimised")
+            # Minimised is not the normal state either: the window keeps the client it was
+            # mapped with (the designed outer size, no frame taken off) until the first restore.
+            for _ in range(5):
+                reading = window.geometry()
+                expect("the minimised window's client size",
+                       OUTER_FRAME[2:], reading and reading[1][2:])
+                time.sleep(0.2)
             session.run(["xdotool", "windowactivate", window.id])
         wait_until("the window to be restored",
                    lambda: not ({"MAXIMIZED_VERT", "MAXIMIZED_HORZ", "HIDDEN", "ICONIC"}
