@@ -485,6 +485,19 @@ class Page(Browser):
                                     {"text": "4.5", "selectionStart": 3, "selectionEnd": 3})
         self.driver.execute_cdp_cmd("Input.insertText", {"text": "4.5"})
         self.assertEqual(self.value("Edit1"), "12,45")
+        # Typed over a selection, a text is decided with the selection gone: the separator in
+        # the selection goes with it, whether an input method commits it or inserts it at once.
+        for composed in (True, False):
+            with self.subTest(composed=composed):
+                self.chord(Keys.CONTROL, "a")
+                self.keys(Keys.BACKSPACE, "1,5")
+                self.chord(Keys.CONTROL, "a")
+                if composed:
+                    self.driver.execute_cdp_cmd("Input.imeSetComposition",
+                                                {"text": "2,5", "selectionStart": 3,
+                                                 "selectionEnd": 3})
+                self.driver.execute_cdp_cmd("Input.insertText", {"text": "2,5"})
+                self.assertEqual(self.value("Edit1"), "2,5")
 
     def test_long_paste_is_answered(self):
         self.open("ru-RU")
