@@ -956,27 +956,52 @@ class Site(Browser):
             out.mkdir(parents=True, exist_ok=True)
             self.driver.save_screenshot(str(out / "site-offline.png"))
 
+    def build_site(self, folder, module_tail, caption="Вычислить"):
+        """A site built by build_page.py from the build's module with a custom section holding
+        module_tail appended (valid, and never read), the window's sources with Button1's
+        caption; returns the folder and the cache name its service worker gives."""
+        root = pathlib.Path(__file__).resolve().parents[2]
+        folder.mkdir()
+        wasm = folder / "poezdka.wasm"
+        wasm.write_bytes((pathlib.Path(ARGS.site) / "poezdka.wasm").read_bytes()
+                         + bytes([0, len(module_tail) + 1, 0]) + module_tail)
+        gorid = folder / "gorid.cpp"
+        gorid.write_text((root / "src/gorid/gorid.cpp").read_text(encoding="utf-8")
+                         .replace('"Вычислить"', f'"{caption}"'), encoding="utf-8")
+        subprocess.run([sys.executable, str(root / "web/build_page.py"), "--wasm", str(wasm),
+                        "--font", str(pathlib.Path(ARGS.site) / "PoezdkaSans.woff2"),
+                        "--window", str(gorid), "--out", str(folder / "poezdka.html"),
+                        "--site", str(folder / "site"), "--icons", str(root / "data/icons")],
+                       check=True)
+        worker = (folder / "site/sw.js").read_text(encoding="utf-8")
+        return folder / "site", re.search(r"const kCache = '([^']+)'", worker).group(1)
+
     def test_new_version_replaces_the_cached_one(self):
-        folder = pathlib.Path(tempfile.mkdtemp(prefix="poezdka-site-"))
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        shutil.copytree(ARGS.site, folder, dirs_exist_ok=True)
-        server = self.serve(folder)
+        scratch = pathlib.Path(tempfile.mkdtemp(prefix="poezdka-site-"))
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        # The cache is named by every file's content: one byte of the module is another name,
+        # the same files the same name.
+        first, old = self.build_site(scratch / "first", b"a")
+        self.assertEqual(self.build_site(scratch / "again", b"a")[1], old)
+        self.assertNotEqual(self.build_site(scratch / "module", b"b")[1], old,
+                            "one byte of the module changed")
+        # A new build, the module and a caption changed, served in place of the old one.
+        served = scratch / "served"
+        shutil.copytree(first, served)
+        server = self.serve(served)
         self.open(server.url)
-        [old] = self.wait_for_worker()
-        # A new build: another page, so another version in the service worker.
-        page = (folder / "index.html").read_text(encoding="utf-8")
-        (folder / "index.html").write_text(page.replace("<head>", "<head><!-- next -->", 1),
-                                           encoding="utf-8")
-        worker = (folder / "sw.js").read_text(encoding="utf-8")
-        self.assertIn(old, worker)
-        (folder / "sw.js").write_text(worker.replace(old, "poezdka-next"), encoding="utf-8")
-        next_version = lambda: self.js("return document.head.innerHTML.includes('<!-- next -->')")
+        self.assertEqual(self.wait_for_worker(), [old])
+        following, new = self.build_site(scratch / "following", b"b", "Посчитать")
+        shutil.copytree(following, served, dirs_exist_ok=True)
         self.open(server.url)
-        self.assertFalse(next_version(), "this visit is still answered from the old cache")
-        self.wait_for(lambda: self.js("return caches.keys()") == ["poezdka-next"],
+        self.assertEqual(self.text("Button1"), "Вычислить",
+                         "this visit is still answered from the old cache")
+        self.wait_for(lambda: self.js("return caches.keys()") == [new],
                       "the new cache replaces the old one")
         self.open(server.url)
-        self.assertTrue(next_version(), "the visit after it gets the new version")
+        self.assertEqual(self.text("Button1"), "Посчитать", "the visit after it gets the new version")
+        self.assertEqual(self.js("return fetch('poezdka.wasm').then((r) => r.arrayBuffer())"
+                                 ".then((b) => new Uint8Array(b).at(-1))"), ord("b"))
 
     def no_core(self):
         self.wait_for(lambda: self.js("const p = document.getElementById('NoCore');"
