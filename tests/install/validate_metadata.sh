@@ -58,6 +58,10 @@ metainfo_ok "$metainfo"
 grep -qx 'Categories=Utility;Calculator;' "$linux/$id.desktop"
 grep -qx 'Name\[ru\]=Поездка в город' "$linux/$id.desktop"
 grep -qx "Icon=$id" "$linux/$id.desktop"
+# The program takes no arguments: a launcher that passed it files (a field code %f, %F, %u or
+# %U, which the validator accepts) would offer it for opening them.
+! grep -En '^Exec=.*%[fFuU]' "$linux/$id.desktop" ||
+  fail "the desktop entry's Exec hands the program file arguments"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 grep -q '<project_license>MIT</project_license>' "$metainfo"
 for key in GenericName Comment Keywords; do
