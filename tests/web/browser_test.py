@@ -3,7 +3,8 @@
 and mouse events (python3-selenium).
 
     browser_test.py --page build/release/poezdka.html [--site build/release/site]
-                    --trip-rows web_core_tables [--screenshots DIR] [unittest options, e.g. -k Road]
+                    --trip-rows web_core_tables [--screenshots DIR] [--rows all|axe|others]
+                    [--npm DIR] [unittest options, e.g. -k Road]
 
 The trip rows come from the core's tests (web_core_tables --trip-rows); the site folder, served
 on 127.0.0.1, is by default the one beside the page. Every wait has a
@@ -51,8 +52,37 @@ LAYOUT = {
     "Button1": (392, 144, 75, 25),
 }
 
-# axe-core from npm (tests/web/npm, installed by scripts/setup).
-AXE = pathlib.Path(__file__).resolve().parent / "npm" / "node_modules" / "axe-core" / "axe.min.js"
+# The rows that inject axe-core, an npm package (tests/web/npm, installed by scripts/setup), are
+# the only ones that need a download; --rows runs them apart from the others.
+AXE_ROWS = "test_axe_core_finds_no_violation"
+
+
+def axe_script() -> pathlib.Path:
+    return pathlib.Path(ARGS.npm) / "node_modules" / "axe-core" / "axe.min.js"
+
+
+def axe_missing() -> str:
+    """Why axe-core is not installed, in one line (the cause scripts/setup left when its download
+    failed), or "" where it is."""
+    if axe_script().exists():
+        return ""
+    failure = pathlib.Path(ARGS.npm) / "node_modules" / ".install-failure"
+    cause = failure.read_text(encoding="utf-8").strip() if failure.exists() else \
+        f"npm ci --prefix {ARGS.npm} has not run (scripts/setup runs it)"
+    return f"axe-core is not installed: {cause}"
+
+
+def in_ci() -> bool:
+    """Under continuous integration a row that should run must not be skipped for a download."""
+    return os.environ.get("CI", "").lower() not in ("", "0", "false")
+
+
+def require_axe(test: unittest.TestCase):
+    missing = axe_missing()
+    if missing and in_ci():
+        test.fail(f"{missing} (CI is set: a row that should run may not be skipped)")
+    if missing:
+        test.skipTest(missing)
 
 
 def browser_flags(profile: str) -> list:
@@ -116,7 +146,7 @@ def axe_violations(driver):
     if not driver.execute_script("return !!window.axe"):
         driver.execute_script("const s = document.createElement('script');"
                               "s.textContent = arguments[0]; document.head.append(s); s.remove()",
-                              AXE.read_text(encoding="utf-8"))
+                              axe_script().read_text(encoding="utf-8"))
     return driver.execute_async_script(
         "const done = arguments[arguments.length - 1];"
         "axe.run(document, { resultTypes: ['violations'] }).then("
@@ -804,8 +834,7 @@ class Page(Browser):
         self.keys(Keys.ENTER)
     # --- axe-core ----------------------------------------------------------------------------------
     def test_axe_core_finds_no_violation(self):
-        if not AXE.exists():
-            self.skipTest(f"{AXE} missing: npm ci --prefix tests/web/npm (scripts/setup does)")
+        require_axe(self)
         self.open("ru-RU")
         # The probe finds a field whose caption no longer names it.
         self.js("document.getElementById('Label1').htmlFor = ''")
@@ -1277,8 +1306,7 @@ class Touch(Browser):
         self.assertEqual(self.text("Label4"), "")
 
     def test_axe_core_finds_no_violation(self):
-        if not AXE.exists():
-            self.skipTest(f"{AXE} missing: npm ci --prefix tests/web/npm (scripts/setup does)")
+        require_axe(self)
         self.phone(360, 740)
         self.assertEqual(axe_violations(self.driver), [], "the touch layout")
         for text in ("120", "45,5", "8"):
@@ -1574,6 +1602,16 @@ def ubuntu_like() -> bool:
     return "ubuntu" in names
 
 
+class RowLoader(unittest.TestLoader):
+    """Loads the rows --rows asks for: all, only those that inject axe-core, or all others."""
+
+    def getTestCaseNames(self, testCaseClass):
+        names = super().getTestCaseNames(testCaseClass)
+        if ARGS.rows == "all":
+            return names
+        return [name for name in names if (name == AXE_ROWS) == (ARGS.rows == "axe")]
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -1582,7 +1620,17 @@ def main():
     parser.add_argument("--site", help="the site folder (build_page.py --site); by default the "
                         "folder site beside the page")
     parser.add_argument("--screenshots")
+    parser.add_argument("--rows", choices=("all", "axe", "others"), default="all",
+                        help="the rows that need axe-core, the others, or all")
+    parser.add_argument("--npm", default=str(pathlib.Path(__file__).resolve().parent / "npm"),
+                        help="the npm folder that holds axe-core (default: tests/web/npm)")
     ARGS, rest = parser.parse_known_args()
+    if ARGS.rows == "axe" and axe_missing():
+        if in_ci():
+            print(f"FAIL: {axe_missing()} (CI is set: a row that should run may not be skipped)")
+            sys.exit(1)
+        print(f"SKIPPED: {axe_missing()}")
+        sys.exit(77)
     ARGS.site = ARGS.site or str(pathlib.Path(ARGS.page).resolve().parent / "site")
     # Debian packages Chromium and its driver as programs (scripts/setup installs them there);
     # Ubuntu ships them only as snaps, which neither a container nor a build machine runs.
@@ -1597,7 +1645,7 @@ def main():
     if failure:
         print(f"FAIL: {failure}")
         sys.exit(1)
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2, testLoader=RowLoader())
 
 
 if __name__ == "__main__":
