@@ -56,11 +56,13 @@ QByteArray missingDisplay(const QString& fatal) {
             known = known || entry.trimmed() == name;
         return known;
     };
-    if (!platform.isEmpty()) {
-        if (!isAvailable(platform.split(':').front())) {
-            return "QT_QPA_PLATFORM names \"" + platform +
-                   "\", which is not a display platform here (available: " + available + ")";
-        }
+    // A list ("wayland;xcb") is tried in order, each name with its options after ':'.
+    bool anyAvailable = platform.isEmpty();
+    for (const QByteArray& entry : platform.split(';'))
+        anyAvailable = anyAvailable || isAvailable(entry.split(':').front());
+    if (!anyAvailable) {
+        return "QT_QPA_PLATFORM names \"" + platform +
+               "\", which is not a display platform here (available: " + available + ")";
     }
 
     QByteArray x11;

@@ -144,6 +144,10 @@ void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing_data() {
         << start +
                "QT_QPA_PLATFORM names \"bogus\", which is not a display platform here "
                "(available: ";
+    QTest::newRow("a list of platforms, none can open")
+        << QStringList{"DISPLAY=", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=wayland;xcb"}
+        << QStringList()
+        << start + "DISPLAY is empty; WAYLAND_DISPLAY is not set (QT_QPA_PLATFORM=wayland;xcb)";
 }
 
 void AppTest::realBinaryWithoutDisplaySaysWhatIsMissing() {
