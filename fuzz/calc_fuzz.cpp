@@ -10,8 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,18 +17,11 @@
 #include "calc/exceptions.h"
 #include "calc/number_text.h"
 #include "calc/trip.h"
+#include "fuzz_input.h"
 
 namespace {
 
-[[noreturn]] void fail(const char* what, std::string_view detail) {
-    std::fprintf(stderr, "invariant broken: %s: \"%.*s\"\n", what, static_cast<int>(detail.size()),
-                 detail.data());
-    std::abort();
-}
-
-void check(bool ok, const char* what, std::string_view detail) {
-    if (!ok) fail(what, detail);
-}
+using fuzz::check;
 
 std::string utf8(char32_t c) {
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = U'.';
@@ -184,31 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::uint8_t head = data[0];
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-    char32_t separator = U',';
-    switch ((head >> 1) & 3) {
-        case 0:
-            break;
-        case 1:
-            separator = U'.';
-            break;
-        case 2:
-            separator = U'\u066B';
-            break;
-        case 3:
-            if (rest.size() < 3) return 0;
-            separator = static_cast<char32_t>(static_cast<std::uint8_t>(rest[0])) << 16 |
-                        static_cast<char32_t>(static_cast<std::uint8_t>(rest[1])) << 8 |
-                        static_cast<char32_t>(static_cast<std::uint8_t>(rest[2]));
-            rest.remove_prefix(3);
-            break;
-    }
-    std::string_view texts[3];
-    for (int k = 0; k < 2; ++k) {
-        const std::size_t newline = rest.find('\n');
-        texts[k] = rest.substr(0, newline);
-        rest = newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
-    }
-    texts[2] = rest;
+    char32_t separator = 0;
+    if (!fuzz::takeSeparator((head >> 1) & 3, rest, separator)) return 0;
+    const auto texts = fuzz::splitLines<3>(rest);
 
     const std::string sep = utf8(separator);
     const bool plain = isPlainSeparator(separator);

@@ -13,29 +13,21 @@
 //   whole text holds it, every other character passes; both forms of decideKeystroke agree;
 // - decideTyping against typing its characters one at a time into a field that inserts each
 //   character not swallowed at its caret, in place of the selection.
-// A failure is a crash, a sanitizer report or a broken check (abort with the reason on stderr).
+// A failure is a crash, a sanitizer report or a broken invariant (abort with the reason on
+// stderr).
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "calc/keystroke.h"
+#include "fuzz_input.h"
 #include "utf8.h"
 
 namespace {
 
-[[noreturn]] void fail(const char* what, std::string_view detail) {
-    std::fprintf(stderr, "check failed: %s: \"%.*s\"\n", what, static_cast<int>(detail.size()),
-                 detail.data());
-    std::abort();
-}
-
-void check(bool ok, const char* what, std::string_view detail) {
-    if (!ok) fail(what, detail);
-}
+using fuzz::check;
 
 // The well-formed UTF-8 sequences, lead byte by lead byte: how many bytes, and the range of the
 // second byte (the others are 80..BF).
@@ -158,32 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t head = data[0];
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     const int tag = (head & 7) - 1;
-    char32_t separator = U',';
-    switch ((head >> 3) & 3) {
-        case 0:
-            break;
-        case 1:
-            separator = U'.';
-            break;
-        case 2:
-            separator = U'\u066B';
-            break;
-        case 3:
-            if (rest.size() < 3) return 0;
-            separator = static_cast<char32_t>(static_cast<std::uint8_t>(rest[0])) << 16 |
-                        static_cast<char32_t>(static_cast<std::uint8_t>(rest[1])) << 8 |
-                        static_cast<char32_t>(static_cast<std::uint8_t>(rest[2]));
-            rest.remove_prefix(3);
-            break;
-    }
-    std::string_view parts[4];
-    for (int k = 0; k < 3; ++k) {
-        const std::size_t newline = rest.find('\n');
-        parts[k] = rest.substr(0, newline);
-        rest = newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
-    }
-    parts[3] = rest;
-    const auto [before, selected, after, typed] = parts;
+    char32_t separator = 0;
+    if (!fuzz::takeSeparator((head >> 3) & 3, rest, separator)) return 0;
+    const auto [before, selected, after, typed] = fuzz::splitLines<4>(rest);
 
     checkDecoder(typed);
     const calc::TypedText got = calc::decideTyping(typed, tag, before, selected, after, separator);
