@@ -258,6 +258,8 @@ int caretXOf(QWidget* widget) {
 // Measures where the caret stands at every position of the text, then puts it back.
 template <typename W>
 void measure(Field& field, W* widget) {
+    // The toolkit's line edit places its text when it paints, not when the text is set.
+    widget->repaint();
     const int cursor = widget->cursorPosition();
     field.caretX.clear();
     for (int i = 0; i <= widget->text().size(); ++i) {
@@ -928,7 +930,8 @@ void EditTest::breaksAndControlsDrawnAsBlanks() {
 
 void EditTest::paragraphsStartAtTheirLeadingEdge() {
     // A paragraph that fits starts where its direction leads: a right-to-left one at the
-    // right edge, whatever the application's direction, as in the toolkit's line edit.
+    // right edge, whatever the application's direction, as in the toolkit's line edit; the
+    // caret stands where it stands there at every position.
     const auto side = [](QWidget* widget) {
         const QImage image = widget->grab().toImage();
         int left = image.width();
@@ -956,6 +959,25 @@ void EditTest::paragraphsStartAtTheirLeadingEdge() {
             window.lineEdit->setCursorPosition(0);
             const QString expected = side(window.lineEdit);
             const QString got = side(window.edit);
+            Field lineEdit = fieldOf(window.lineEdit);
+            Field edit = fieldOf(window.edit);
+            measure(lineEdit, window.lineEdit);
+            measure(edit, window.edit);
+            if (edit.caretX != lineEdit.caretX) {
+                const auto list = [](const std::vector<int>& xs) {
+                    QStringList items;
+                    for (const int x : xs) items << QString::number(x);
+                    return items.join(u' ');
+                };
+                failures << QStringLiteral(
+                                "%1 in a %2 application: the caret at each position "
+                                "at x %3 in the line edit, at %4 in ours")
+                                .arg(shown(text),
+                                     application == Qt::LeftToRight
+                                         ? QStringLiteral("left-to-right")
+                                         : QStringLiteral("right-to-left"),
+                                     list(lineEdit.caretX), list(edit.caretX));
+            }
             if (got != expected) {
                 failures << QStringLiteral(
                                 "%1 in a %2 application: the line edit draws it %3, "

@@ -187,8 +187,8 @@ void EditView::update() {
         const int caret = qRound(xOf(cursor));
         const int widthUsed = qRound(layout_.lineAt(0).naturalTextWidth()) + 1;
         if (viewStart_ == 0 && reachesEnd && widthUsed <= width) {
-            // A text that fits starts at the leading edge: the right one for right to left.
-            hscroll_ = textDirection() == Qt::RightToLeft ? widthUsed - width : 0;
+            // A text that fits starts at the leading edge.
+            hscroll_ = 0;
             break;
         } else if (caret - hscroll_ >= width) {
             hscroll_ = caret - width + 1;
