@@ -27,6 +27,7 @@ class EditTest : public QObject {
 
 private slots:
     void init();
+    void runsUnderTheNamedKeyScheme();
     void sameAsTheToolkitsLineEdit();
     void whereOursDiffersOnPurpose();
     void breaksAndControlsDrawnAsBlanks();
@@ -115,6 +116,8 @@ struct Action {
     QString describe() const {
         QString mods;
         if (modifiers & Qt::ControlModifier) mods += QStringLiteral("Ctrl+");
+        if (modifiers & Qt::AltModifier) mods += QStringLiteral("Alt+");
+        if (modifiers & Qt::MetaModifier) mods += QStringLiteral("Meta+");
         if (modifiers & Qt::ShiftModifier) mods += QStringLiteral("Shift+");
         switch (kind) {
             case Kind::Key:
@@ -550,10 +553,42 @@ std::vector<Row> differentialRows() {
         {"a click into a composition", "1234", 1, {compose("ab"), mouse(Kind::Click, 2)}},
         {"select all during a composition", "1234", 1, {compose("ab"), ctrl(Key_A)}},
         {"a composition committed", "12", 1, {compose("ab"), commit("xy"), key(Key_Left)}},
+        // Keys of the X11 key scheme, most of them nothing under the Windows one: Ctrl+K cuts
+        // to the end, Ctrl+U the whole line, Ctrl+D deletes, Ctrl+E goes to the end,
+        // Ctrl+Shift+Insert pastes, the Sun keyboards' Copy, Paste, Cut and Undo keys (F16,
+        // F18, F20, F14) do their work, Ctrl+Shift+A (Deselect) leaves the selection;
+        // Alt+Backspace is Backspace there and undoes under the Windows scheme, where
+        // Alt+Shift+Backspace redoes.
         {"ctrl k", kNumbers, 5, {ctrl(Key_K), key(Key_Home), ctrl(Key_V)}},
+        {"ctrl k at the end and with a selection",
+         kNumbers,
+         5,
+         {shift(Key_Left), ctrl(Key_K), ctrl(Key_Z), key(Key_End), ctrl(Key_K), ctrlShift(Key_Z)}},
+        {"ctrl u, then typing",
+         kNumbers,
+         5,
+         {ctrl(Qt::Key_U), type("7"), ctrl(Key_Z), ctrl(Key_Z)}},
+        {"ctrl u on empty text", "", 0, {clipboard("x"), ctrl(Qt::Key_U), ctrl(Key_V)}},
+        {"ctrl d and ctrl e",
+         kNumbers,
+         5,
+         {ctrl(Qt::Key_D), ctrl(Qt::Key_E), ctrl(Qt::Key_D), ctrl(Key_Z)}},
+        {"ctrl shift a", kNumbers, 3, {ctrl(Key_A), ctrlShift(Key_A), type("x")}},
+        {"copy, paste, cut and undo keys",
+         kNumbers,
+         0,
+         {shift(Key_End), key(Qt::Key_F16), key(Key_End), key(Qt::Key_F18), shift(Key_Home),
+          key(Qt::Key_F20), key(Qt::Key_F14)}},
+        {"ctrl shift insert", kNumbers, 0, {shift(Key_End), ctrl(Key_C), ctrlShift(Key_Insert)}},
+        {"alt backspace and alt shift backspace",
+         "",
+         0,
+         {type("12"), key(Key_Backspace, Qt::AltModifier),
+          key(Key_Backspace, Qt::AltModifier | Qt::ShiftModifier)}},
         // The rest of the toolkit's key table: Ctrl with Backspace deletes the word before
-        // the caret whatever else is held; Backspace with Alt, Meta or Shift alone is
-        // Backspace; Ctrl+Shift+Delete and Alt+Delete do nothing.
+        // the caret whatever else is held; Backspace with Meta or Shift alone is Backspace,
+        // and with Alt too under the X11 key scheme (under the Windows one Alt+Backspace
+        // undoes); Ctrl+Shift+Delete and Alt+Delete do nothing.
         {"ctrl shift backspace",
          kWords,
          13,
@@ -821,15 +856,80 @@ std::vector<Row> differentialRows() {
     };
 }
 
+// Rows where the toolkit's line edit follows the X11 key scheme alone: with a selection, Left
+// and Right go to its edge (under the Windows scheme it steps from the caret).
+std::vector<Row> x11SchemeRows() {
+    using Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_A;
+    return {
+        {"left and right with a selection",
+         kNumbers,
+         5,
+         {shift(Key_End), key(Key_Left), shift(Key_Home), key(Key_Right), shift(Key_Right),
+          shift(Key_Right), key(Key_Right)}},
+        {"left and right with all selected",
+         kNumbers,
+         3,
+         {ctrl(Key_A), key(Key_Right), ctrl(Key_A), key(Key_Left)}},
+    };
+}
+
+// The key scheme the platform gives: its bindings of Redo tell Windows and X11 apart.
+bool x11Scheme() {
+    return QKeySequence::keyBindings(QKeySequence::Redo) ==
+           QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+}
+
 }  // namespace
 
 void EditTest::init() {
     QGuiApplication::clipboard()->clear();
 }
 
+void EditTest::runsUnderTheNamedKeyScheme() {
+    // Each run names the key scheme its platform gives, whose bindings the comparison below
+    // then goes through: "windows" on the offscreen platform, "x11" on xcb.
+    const QByteArray scheme = qgetenv("POEZDKA_KEY_SCHEME");
+    if (scheme != "windows" && scheme != "x11")
+        QSKIP("POEZDKA_KEY_SCHEME names no key scheme (windows or x11)");
+    struct Case {
+        QKeySequence::StandardKey key;
+        const char* name;
+        const char* windows;
+        const char* x11;
+    };
+    const Case cases[] = {
+        {QKeySequence::Redo, "Redo", "Ctrl+Y, Alt+Shift+Backspace, Ctrl+Shift+Z", "Ctrl+Shift+Z"},
+        {QKeySequence::Undo, "Undo", "Ctrl+Z, Alt+Backspace", "Ctrl+Z, F14"},
+        {QKeySequence::DeleteEndOfLine, "DeleteEndOfLine", "", "Ctrl+K"},
+        {QKeySequence::DeleteCompleteLine, "DeleteCompleteLine", "", "Ctrl+U"},
+        {QKeySequence::Delete, "Delete", "Del", "Del, Ctrl+D"},
+        {QKeySequence::MoveToEndOfLine, "MoveToEndOfLine", "End", "End, Ctrl+E"},
+        {QKeySequence::Paste, "Paste", "Ctrl+V, Shift+Ins",
+         "Ctrl+V, Ctrl+Shift+Ins, Shift+Ins, F18"},
+    };
+    QStringList failures;
+    for (const Case& c : cases) {
+        QStringList bound;
+        for (const QKeySequence& sequence : QKeySequence::keyBindings(c.key))
+            bound << sequence.toString();
+        const QString expected = QLatin1String(scheme == "x11" ? c.x11 : c.windows);
+        const QString got = bound.join(QStringLiteral(", "));
+        if (got != expected)
+            failures << QStringLiteral("%1: expected %2, got %3")
+                            .arg(QLatin1String(c.name), expected, got);
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
+    QCOMPARE(x11Scheme(), scheme == "x11");
+}
+
 void EditTest::sameAsTheToolkitsLineEdit() {
     QStringList failures;
-    for (const Row& row : differentialRows()) {
+    std::vector<Row> rows = differentialRows();
+    if (x11Scheme()) {
+        const std::vector<Row> more = x11SchemeRows();
+        rows.insert(rows.end(), more.begin(), more.end());
+    }
+    for (const Row& row : rows) {
         // Fresh fields for each row: nothing carries over, not even a click's timing.
         Window window;
         Field expected = fieldOf(window.lineEdit);
@@ -997,8 +1097,12 @@ void EditTest::paragraphsStartAtTheirLeadingEdge() {
 void EditTest::whereOursDiffersOnPurpose() {
     // Rules of our own where the toolkit's line edit is not the reference:
     //  - Up and Down move as Left and Right do (the toolkit's line edit ignores them);
-    //  - with a selection, Left goes to its start and Right to its end (the toolkit's line
-    //    edit steps from the caret), as text editors and browsers do;
+    //  - with a selection, Left and Right go to its edge on the side they point to, as text
+    //    editors and browsers do: in a left-to-right paragraph Left to its start and Right to
+    //    its end, in a right-to-left one Right to its start and Left to its end. Under the X11
+    //    key scheme the toolkit's line edit goes to the end on Right and to the start on Left
+    //    whichever way the paragraph runs, so the two part in right-to-left text alone; under
+    //    the Windows one (the offscreen platform's) it steps from the caret;
     //  - Ctrl+Backspace (with Shift or Alt too) and Ctrl+Delete with a selection delete the
     //    selection alone (the toolkit's line edit also deletes up to the next word stop beyond
     //    the caret);
@@ -1015,7 +1119,7 @@ void EditTest::whereOursDiffersOnPurpose() {
         State expected;
     };
     using Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End,
-        Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Z, Qt::Key_Y, Qt::Key_V, Qt::Key_A;
+        Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Z, Qt::Key_V, Qt::Key_A;
     const auto at = [](const QString& text, int cursor, const QString& selected = {}) {
         return State{text, cursor, selected, !selected.isEmpty(), {}, false, std::nullopt};
     };
@@ -1047,6 +1151,16 @@ void EditTest::whereOursDiffersOnPurpose() {
          3,
          {ctrl(Key_A), key(Key_Right), ctrl(Key_A), key(Key_Left)},
          at(kNumbers, 0)},
+        {"Right with a selection in a right-to-left paragraph",
+         kHebrew,
+         4,
+         {shift(Key_Left), key(Key_Right)},
+         at(kHebrew, 4)},
+        {"Left with a selection in a right-to-left paragraph",
+         kHebrew,
+         4,
+         {shift(Key_Right), key(Key_Left)},
+         at(kHebrew, 4)},
         {"Ctrl+Backspace with a selection",
          kNumbers,
          5,
@@ -1065,22 +1179,22 @@ void EditTest::whereOursDiffersOnPurpose() {
         {"redo of a typing run before the text",
          "5",
          1,
-         {key(Key_Home), type("34"), ctrl(Key_Z), ctrl(Key_Y)},
+         {key(Key_Home), type("34"), ctrl(Key_Z), ctrlShift(Key_Z)},
          at("345", 2)},
         {"redo of the first of two typing runs",
          "5",
          1,
-         {type("12"), key(Key_Home), type("34"), ctrl(Key_Z), ctrl(Key_Z), ctrl(Key_Y)},
+         {type("12"), key(Key_Home), type("34"), ctrl(Key_Z), ctrl(Key_Z), ctrlShift(Key_Z)},
          at("512", 3)},
         {"redo of pastes",
          "1",
          1,
-         {clipboard("ab"), ctrl(Key_V), ctrl(Key_V), ctrl(Key_Z), ctrl(Key_Z), ctrl(Key_Y)},
+         {clipboard("ab"), ctrl(Key_V), ctrl(Key_V), ctrl(Key_Z), ctrl(Key_Z), ctrlShift(Key_Z)},
          at("1ab", 3)},
         {"redo of typing before a select all",
          kNumbers,
          12,
-         {type("7"), ctrl(Key_A), type("9"), ctrl(Key_Z), ctrl(Key_Z), ctrl(Key_Y)},
+         {type("7"), ctrl(Key_A), type("9"), ctrl(Key_Z), ctrl(Key_Z), ctrlShift(Key_Z)},
          at(kNumbers + u'7', 13)},
     };
     Window window;
