@@ -14,10 +14,18 @@ length (zeros, then "120") is pasted into Edit1 with Ctrl+V from clipboard_owner
     as for the paste, then the idle processor time again.
 Targets with 10 MB in a field: idle under 2 % of a core, memory under 100 MB beyond the text.
 
+Then, with --repeat N (6 unless given; 0 leaves it out), the same text pasted over itself: Ctrl+V
+into the empty Edit1, then N - 1 times Ctrl+A, Ctrl+V, each time the program idle again before
+the next; the resident set after the first paste and after the last, and the difference (what
+the undo history keeps of the replaced texts). Target with 10 MiB and six pastes: at most
+30 MiB more than after the first.
+
     bench/long_paste/run_long_paste_bench.py [--build build/release] [--sizes 0,1,3,10]
+                                             [--repeat 6] [--repeat-size 10]
 """
 
 import argparse
+import contextlib
 import os
 import subprocess
 import sys
@@ -77,8 +85,13 @@ def idle_share(pid, seconds=10.0):
     return (cpu_seconds(pid) - before) / seconds
 
 
-def measure(session, args, mebibytes):
-    length = int(mebibytes * MIB)
+KEY = ["xdotool", "key", "--clearmodifiers", "--delay", "40"]
+
+
+@contextlib.contextmanager
+def calculator_with_clipboard(session, args, length):
+    """The calculator started and its window active, idle, while clipboard_owner holds a text
+    of `length` bytes; yields the program's process id and ends both afterwards."""
     owner = subprocess.Popen([os.path.join(args.build, "bench/long_paste/clipboard_owner"),
                               str(length)], env=dict(session.env, QT_QPA_PLATFORM="xcb"),
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -97,22 +110,7 @@ def measure(session, args, mebibytes):
                 check=False).split(), 30)[0]
             session.run(["xdotool", "windowactivate", "--sync", window])
             until_idle(pid)
-            rss_before = rss_bytes(pid)
-            key = ["xdotool", "key", "--clearmodifiers", "--delay", "40"]
-            paste_cpu, paste_wall = answered(pid, lambda: session.run(key + ["ctrl+v"]))
-            idle = idle_share(pid)
-            rss_after = rss_bytes(pid)
-            type_cpu, _ = answered(pid, lambda: session.run(key + ["0"]))
-            press_cpu, press_wall = answered(pid, lambda: session.run(
-                key + ["Return", "4", "5", "period", "5", "Return", "8", "Return", "Return"]))
-            idle_after = idle_share(pid)
-            if args.screenshots:
-                session.run(["import", "-window", "root", "-crop", "537x238+302+124",
-                             os.path.join(args.screenshots, f"long-paste-{mebibytes:g}MiB.png")])
-            return dict(size=mebibytes, paste_cpu=paste_cpu, paste_wall=paste_wall,
-                        idle=idle, rss_before=rss_before, rss_after=rss_after,
-                        growth=rss_after - rss_before - 2 * length, type_cpu=type_cpu,
-                        press_cpu=press_cpu, press_wall=press_wall, idle_after=idle_after)
+            yield pid
         finally:
             program.kill()
             program.wait(timeout=10)
@@ -121,10 +119,44 @@ def measure(session, args, mebibytes):
         owner.wait(timeout=10)
 
 
+def measure(session, args, mebibytes):
+    length = int(mebibytes * MIB)
+    with calculator_with_clipboard(session, args, length) as pid:
+        rss_before = rss_bytes(pid)
+        paste_cpu, paste_wall = answered(pid, lambda: session.run(KEY + ["ctrl+v"]))
+        idle = idle_share(pid)
+        rss_after = rss_bytes(pid)
+        type_cpu, _ = answered(pid, lambda: session.run(KEY + ["0"]))
+        press_cpu, press_wall = answered(pid, lambda: session.run(
+            KEY + ["Return", "4", "5", "period", "5", "Return", "8", "Return", "Return"]))
+        idle_after = idle_share(pid)
+        if args.screenshots:
+            session.run(["import", "-window", "root", "-crop", "537x238+302+124",
+                         os.path.join(args.screenshots, f"long-paste-{mebibytes:g}MiB.png")])
+        return dict(size=mebibytes, paste_cpu=paste_cpu, paste_wall=paste_wall,
+                    idle=idle, rss_before=rss_before, rss_after=rss_after,
+                    growth=rss_after - rss_before - 2 * length, type_cpu=type_cpu,
+                    press_cpu=press_cpu, press_wall=press_wall, idle_after=idle_after)
+
+
+def measure_repeated(session, args):
+    """The resident set after the first of args.repeat pastes of the same text and after the
+    last, each but the first over the whole text selected."""
+    with calculator_with_clipboard(session, args, int(args.repeat_size * MIB)) as pid:
+        answered(pid, lambda: session.run(KEY + ["ctrl+v"]))
+        after_first = rss_bytes(pid)
+        for _ in range(args.repeat - 1):
+            answered(pid, lambda: session.run(KEY + ["ctrl+a", "ctrl+v"]))
+        return after_first, rss_bytes(pid)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--sizes", default="0,1,3,10", help="MiB, comma-separated")
+    parser.add_argument("--repeat", type=int, default=6,
+                        help="pastes of one text over itself (0: none)")
+    parser.add_argument("--repeat-size", type=float, default=10, help="MiB, for --repeat")
     parser.add_argument("--screenshots", help="directory for a picture of each window")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
@@ -143,6 +175,11 @@ def main():
                   f"text), one more key {1000 * r['type_cpu']:.0f} ms CPU, the road "
                   f"{1000 * r['press_cpu']:.0f} ms CPU, idle after {100 * r['idle_after']:.1f} %",
                   flush=True)
+        if args.repeat > 0:
+            first, last = measure_repeated(session, args)
+            print(f"{args.repeat} pastes of {args.repeat_size:g} MiB, each over the whole text: "
+                  f"RSS {first / MIB:.0f} MiB after the first, {last / MIB:.0f} MiB after the "
+                  f"last ({(last - first) / MIB:+.1f} MiB; target at most +30)", flush=True)
     return 0
 
 
