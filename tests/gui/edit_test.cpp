@@ -35,6 +35,7 @@ private slots:
     void longTextKeepsTheCaretInView();
     void longRightToLeftTextScrollsAsTheToolkitsLineEdit();
     void bufferHistory();
+    void bufferBoundsItsHistory();
     void bufferClampsRanges();
     void bufferMovesAsTheToolkitsLineEdit();
     void bufferFindsTheWordUnderAClick();
@@ -1533,6 +1534,9 @@ Op erasedBackward() {
 Op erasedForward() {
     return {QStringLiteral("eraseForward"), [](EditBuffer& b) { b.eraseForward(); }};
 }
+Op selectedAll() {
+    return {QStringLiteral("selectAll"), [](EditBuffer& b) { b.selectAll(); }};
+}
 Op undo() {
     return {QStringLiteral("undo"), [](EditBuffer& b) { b.undo(); }};
 }
@@ -1689,6 +1693,51 @@ void EditTest::bufferHistory() {
         {"redo of a replacement",
          {setText(s), replaced(0, 2, "99"), moved(0), undo(), redo()},
          {"990", 2, 2, true, false}},
+    };
+    const QString failures = checkRows(rows);
+    QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures));
+}
+
+void EditTest::bufferBoundsItsHistory() {
+    constexpr qsizetype floor = EditBuffer::kHistoryFloor;
+    constexpr qsizetype n = 2 * floor;
+    const QString a(n, u'a');
+    const QString b(n, u'b');
+    const QString c(n, u'c');
+    const std::vector<BufferRow> rows = {
+        {"a paste over a long text keeps it for one undo",
+         {setText(a), selectedAll(), inserted(b), undo()},
+         {a, n, 0, false, true}},
+        {"a second paste over it drops the oldest text",
+         {setText(a), selectedAll(), inserted(b), selectedAll(), inserted(c), undo()},
+         {b, n, 0, false, true}},
+        {"undo after the drop stops at the newest step, redo brings it back",
+         {setText(a), selectedAll(), inserted(b), selectedAll(), inserted(c), undo(), undo(),
+          redo()},
+         {c, n, n, true, false}},
+        {"six pastes keep the last replaced text alone",
+         {setText(a), selectedAll(), inserted(b), selectedAll(), inserted(c), selectedAll(),
+          inserted(b), selectedAll(), inserted(c), selectedAll(), inserted(b), selectedAll(),
+          inserted(c), undo(), undo()},
+         {b, n, 0, false, true}},
+        {"as much as the field's own length is kept",
+         {setText(a), selectedAll(), inserted(b), moved(0), typed("1"), undo(), undo()},
+         {a, n, 0, false, true}},
+        {"a Backspace that takes the history past the field's length drops the oldest",
+         {setText(a), selectedAll(), inserted(b), backspace(), undo(), undo()},
+         {b, n, n, false, true}},
+        {"a short field keeps up to the floor",
+         {setText("120"), selectedAll(), inserted(QString(floor - 3, u'x')), selectedAll(),
+          inserted("7"), undo(), undo()},
+         {"120", 3, 0, false, true}},
+        {"one unit past the floor drops the oldest",
+         {setText("120"), selectedAll(), inserted(QString(floor - 2, u'x')), selectedAll(),
+          inserted("7"), undo(), undo()},
+         {QString(floor - 2, u'x'), floor - 2, 0, false, true}},
+        {"an undone step forgotten by an edit no longer counts",
+         {setText("120"), selectedAll(), inserted(b), undo(), moved(0), typed("1"), moved(4),
+          typed("2"), undo(), undo()},
+         {"120", 0, 0, false, true}},
     };
     const QString failures = checkRows(rows);
     QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures));

@@ -37,7 +37,8 @@ void EditBuffer::recount(QStringView removed, QStringView inserted) {
         count_ = -1;
         return;
     }
-    count_ += occurrences(inserted, counted_) - occurrences(removed, counted_);
+    const QChar counted(static_cast<char16_t>(counted_));
+    count_ += inserted.count(counted) - removed.count(counted);
 }
 
 void EditBuffer::setText(const QString& text) {
@@ -46,6 +47,7 @@ void EditBuffer::setText(const QString& text) {
     cursor_ = anchor_ = text_.size();
     history_.clear();
     done_ = 0;
+    kept_ = 0;
     open_ = false;
 }
 
@@ -95,43 +97,72 @@ void EditBuffer::apply(qsizetype start, qsizetype end, const QString& text, Step
     // A removal always begins a step of its own.
     HistoryStep* last = removal ? nullptr : openStep(step);
     const qsizetype length = end - start;
-    QString removed;
-    if (last != nullptr && step == Step::Typing && length == 0 &&
-        start == last->position + last->present) {
-        last->present += text.size();
-    } else if (last != nullptr && step == Step::Erasing && text.isEmpty() && last->present == 0 &&
-               end == last->position) {
-        removed = text_.mid(start, length);
-        last->position = start;
+    const bool typedOn = last != nullptr && step == Step::Typing && length == 0 &&
+                         start == last->position + last->present;
+    const bool erasedOn = last != nullptr && step == Step::Erasing && text.isEmpty() &&
+                          last->present == 0 && end == last->position;
+    const bool deletedOn = last != nullptr && step == Step::Deleting && text.isEmpty() &&
+                           last->present == 0 && start == last->position;
+    if (!typedOn && !erasedOn && !deletedOn) last = nullptr;
+
+    // What may fail for want of memory comes first, each undone if a later one fails, so that
+    // a failed edit leaves everything as it was.
+    QString removed = text_.mid(start, length);
+    if (erasedOn) {
         last->absent.prepend(removed);
-    } else if (last != nullptr && step == Step::Deleting && text.isEmpty() && last->present == 0 &&
-               start == last->position) {
-        removed = text_.mid(start, length);
+    } else if (deletedOn) {
         last->absent.append(removed);
-    } else {
-        history_.erase(history_.begin() + static_cast<std::ptrdiff_t>(done_), history_.end());
-        history_.push_back(
-            {start, text.size(), text_.mid(start, length), cursor_, anchor_, step, removal});
-        ++done_;
-        removed = history_.back().absent;
-        last = nullptr;
+    } else if (last == nullptr) {
+        history_.push_back({start, text.size(), removed, cursor_, anchor_, step, removal});
     }
-    if (last != nullptr) {
+    try {
+        text_.replace(start, length, text);
+    } catch (...) {
+        if (erasedOn) {
+            last->absent.remove(0, removed.size());
+        } else if (deletedOn) {
+            last->absent.chop(removed.size());
+        } else if (last == nullptr) {
+            history_.pop_back();
+        }
+        throw;
+    }
+
+    if (last == nullptr) {
+        // The new step forgets the steps undone before it.
+        const auto undone = history_.begin() + static_cast<std::ptrdiff_t>(done_);
+        for (auto it = undone; it != history_.end() - 1; ++it) kept_ -= it->absent.size();
+        history_.erase(undone, history_.end() - 1);
+        ++done_;
+    } else {
         // What followed a removal takes its kind from now on.
         last->kind = step;
         last->removal = false;
+        if (typedOn) last->present += text.size();
+        if (erasedOn) last->position = start;
     }
-    recount(QStringView(text_).mid(start, length), text);
-    text_.replace(start, length, text);
+    kept_ += removed.size();
+    recount(removed, text);
     cursor_ = anchor_ = start + text.size();
     open_ = step != Step::New || removal;
     lastChange_ = {start, std::move(removed), text.size()};
+    trimHistory();
+}
+
+void EditBuffer::trimHistory() {
+    const qsizetype bound = std::max(text_.size(), kHistoryFloor);
+    while (kept_ > bound && history_.size() > 1 && done_ > 0) {
+        kept_ -= history_.front().absent.size();
+        history_.pop_front();
+        --done_;
+    }
 }
 
 void EditBuffer::swap(HistoryStep& step) {
     QString present = text_.mid(step.position, step.present);
-    recount(present, step.absent);
     text_.replace(step.position, step.present, step.absent);
+    recount(present, step.absent);
+    kept_ += present.size() - step.absent.size();
     lastChange_ = {step.position, present, step.absent.size()};
     step.present = step.absent.size();
     step.absent = std::move(present);
@@ -140,16 +171,18 @@ void EditBuffer::swap(HistoryStep& step) {
 
 void EditBuffer::undo() {
     if (!isUndoAvailable()) return;
-    HistoryStep& step = history_[--done_];
+    HistoryStep& step = history_[done_ - 1];
     swap(step);
+    --done_;
     cursor_ = std::clamp<qsizetype>(step.cursorBefore, 0, text_.size());
     anchor_ = std::clamp<qsizetype>(step.anchorBefore, 0, text_.size());
 }
 
 void EditBuffer::redo() {
     if (!isRedoAvailable()) return;
-    HistoryStep& step = history_[done_++];
+    HistoryStep& step = history_[done_];
     swap(step);
+    ++done_;
     cursor_ = anchor_ = step.position + step.present;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <deque>
 #include <utility>
-#include <vector>
 
 namespace components {
 
@@ -16,9 +16,19 @@ namespace components {
 //   undo()                    -> "120", all of it selected again
 //   redo()                    -> "45", caret 2
 // A step keeps only the text it took away; what it put in stays in the field until it is
-// undone, so pasting a long text costs its length once.
+// undone, so pasting a long text costs its length once. The texts the history keeps come to at
+// most the length of the field's own text, or kHistoryFloor units where that is more: an edit
+// that takes them past it drops the oldest steps, never the newest, so one undo always brings
+// back what the last edit replaced:
+//   setText(a), selectAll(), insert(b), selectAll(), insert(c)   (each of 2 * kHistoryFloor)
+//   undo() -> b; isUndoAvailable() -> false (a, the oldest, was dropped for b)
+// An edit, undo or redo that fails for want of memory (std::bad_alloc) leaves the text, the
+// caret and the history as they were.
 class EditBuffer {
 public:
+    // The units of replaced text the history may keep however short the field's own text.
+    static constexpr qsizetype kHistoryFloor = qsizetype{1} << 20;
+
     // How an edit joins the history: a new step, or one joined to the step before when it
     // carries on from it (characters typed one after another, Backspace held down: Erasing,
     // Delete held down: Deleting). A selection taken away by any edit is replaced by the
@@ -117,12 +127,16 @@ private:
     void recount(QStringView removed, QStringView inserted);
     HistoryStep* openStep(Step step);
     void swap(HistoryStep& step);
+    // Drops the oldest steps while the history keeps more than the bound allows.
+    void trimHistory();
 
     QString text_;
     qsizetype cursor_ = 0;
     qsizetype anchor_ = 0;
-    std::vector<HistoryStep> history_;
+    std::deque<HistoryStep> history_;
     std::size_t done_ = 0;
+    // The units of the absent texts of all the steps.
+    qsizetype kept_ = 0;
     // Whether the last step may still take the next edit of its kind.
     bool open_ = false;
     Change lastChange_;
