@@ -10,10 +10,11 @@ import pyatspi
 from gi.repository import GLib
 
 # What the bus answers for an object that no longer exists: Qt's reply for a path it no longer
-# serves, the bus's reply for an application that has left it, libatspi's own report of that.
+# serves, the bus's reply for an application that has left it (also while it was asked),
+# libatspi's own report of that.
 _GONE_MARKERS = ("No such object path", "UnknownObject", "UnknownMethod", "ServiceUnknown",
                  "The application no longer exists", "was not provided by any .service files",
-                 "Unknown object")
+                 "Unknown object", "disconnected from message bus without replying")
 
 
 def vanished(error):

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QTextCharFormat>
 #include <algorithm>
@@ -159,15 +160,26 @@ char32_t Edit::filtered(char32_t key) {
 }
 
 bool Edit::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        // The editing keys are the field's, even where the window has a shortcut on them.
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool editing =
-            std::any_of(std::begin(editingSequences), std::end(editingSequences),
-                        [&](QKeySequence::StandardKey k) { return key->matches(k); });
-        if (editing || isTypable(key) || key->key() == Qt::Key_Backspace) event->accept();
+    try {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // The editing keys are the field's, even where the window has a shortcut on them.
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool editing =
+                std::any_of(std::begin(editingSequences), std::end(editingSequences),
+                            [&](QKeySequence::StandardKey k) { return key->matches(k); });
+            if (editing || isTypable(key) || key->key() == Qt::Key_Backspace) event->accept();
+        }
+        return QWidget::event(event);
+    } catch (...) {
+        // A failure in any event of the field (a paste beyond the memory left, ...) stops here,
+        // never unwinding through the toolkit, and goes to the error report as a handler's
+        // does; the event counts as taken. What the event changed before it failed is shown
+        // first.
+        event->accept();
+        callHandler([this] { changed(true); });
+        reportCurrentException();
+        return true;
     }
-    return QWidget::event(event);
 }
 
 void Edit::keyPressEvent(QKeyEvent* event) {
@@ -370,6 +382,9 @@ void Edit::inputMethodEvent(QInputMethodEvent* event) {
     // The handler sees one character at a time, the ones before it counted by contains();
     // what it lets through goes in as one edit.
     committing_.setText(QString());
+    // Emptied again on the way out, also when the commit fails half-way, so that contains()
+    // counts the field's own text alone.
+    const auto forgetCommit = qScopeGuard([this] { committing_.setText(QString()); });
     for (const uint character : commit.toUcs4()) {
         const char32_t decided = filtered(character);
         // A single-line field takes no control characters.
@@ -383,7 +398,6 @@ void Edit::inputMethodEvent(QInputMethodEvent* event) {
     } else {
         buffer_.replace(replaceStart, replaceEnd, committing_.text());
     }
-    committing_.setText(QString());
 
     const QString preedit = event->preeditString();
     int preeditCursor = static_cast<int>(preedit.size());
@@ -532,7 +546,7 @@ QMenu* Edit::createContextMenu() {
         const QString iconName = QString::fromLatin1(icon);
         if (!iconName.isEmpty() && QIcon::hasThemeIcon(iconName))
             action->setIcon(QIcon::fromTheme(iconName));
-        connect(action, &QAction::triggered, this, slot);
+        connect(action, &QAction::triggered, this, [slot] { callHandler(slot); });
     };
     const bool selection = buffer_.hasSelection();
     const bool pasteable = !QGuiApplication::clipboard()->text().isEmpty();

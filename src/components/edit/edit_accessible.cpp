@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "components/edit.h"
+#include "components/handler.h"
 #include "edit_stretch.h"
 
 namespace components {
@@ -231,16 +232,17 @@ QString EditAccessible::attributes(int offset, int* startOffset, int* endOffset)
     return {};
 }
 
+// The bridge that calls these is the toolkit's: a failure goes to the error report from here.
 void EditAccessible::deleteText(int startOffset, int endOffset) {
-    edit()->replaceRange(startOffset, endOffset, QString());
+    callHandler([&] { edit()->replaceRange(startOffset, endOffset, QString()); });
 }
 
 void EditAccessible::insertText(int offset, const QString& text) {
-    edit()->replaceRange(offset, offset, text);
+    callHandler([&] { edit()->replaceRange(offset, offset, text); });
 }
 
 void EditAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
-    edit()->replaceRange(startOffset, endOffset, text);
+    callHandler([&] { edit()->replaceRange(startOffset, endOffset, text); });
 }
 
 }  // namespace components

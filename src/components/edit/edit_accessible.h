@@ -21,6 +21,8 @@ void installEditAccessibility();
 //   "abc def. Ghi", textBeforeOffset(9, Sentence) -> "abc def. ", 0..9
 //   "120" with the caret at 1, textAtOffset(-2, Char) -> "2", 1..2
 //   "120", textAtOffset(3, Char) -> "", 3..3; textAtOffset(4, Char) -> "", -1..-1
+// An edit through it that fails (for want of memory) changes nothing and goes to the
+// application's error report.
 class EditAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
                        public QAccessibleEditableTextInterface {

@@ -44,6 +44,9 @@ using KeyPressHandler = std::function<void(QObject* sender, char32_t& key)>;
 //  - An input method's commit is filtered character by character and goes in as one edit,
 //    joined to the typing around it in one undo step; a caret move or a click outside the
 //    composition ends it first (committed if the input method will, dropped otherwise).
+//  - Whatever fails in the field's handling of an event or of a context-menu choice (a paste
+//    beyond the memory left throws std::bad_alloc) goes to the application's error report,
+//    leaves the text and its undo history as they were, and the message loop goes on.
 class Edit : public QWidget {
     Q_OBJECT
 public:
