@@ -44,6 +44,16 @@ bool isTypable(const QKeyEvent* event) {
     return c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate();
 }
 
+// The code point at position, position moved past it; a lone surrogate reads as the
+// replacement character, as QString::toUcs4 reads it, but nothing of the text is copied.
+char32_t codePointAt(const QString& text, qsizetype& position) {
+    const QChar c = text.at(position++);
+    if (!c.isSurrogate()) return c.unicode();
+    if (c.isHighSurrogate() && position < text.size() && text.at(position).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(position++));
+    return QChar::ReplacementCharacter;
+}
+
 bool isTypable(char32_t character) {
     return character >= 0x20 && character != 0x7f && QChar::isPrint(character);
 }
@@ -385,8 +395,8 @@ void Edit::inputMethodEvent(QInputMethodEvent* event) {
     // Emptied again on the way out, also when the commit fails half-way, so that contains()
     // counts the field's own text alone.
     const auto forgetCommit = qScopeGuard([this] { committing_.setText(QString()); });
-    for (const uint character : commit.toUcs4()) {
-        const char32_t decided = filtered(character);
+    for (qsizetype i = 0; i < commit.size();) {
+        const char32_t decided = filtered(codePointAt(commit, i));
         // A single-line field takes no control characters.
         if (decided < 0x20 || decided == 0x7f) continue;
         committing_.insert(QString::fromUcs4(&decided, 1), EditBuffer::Step::Typing);
