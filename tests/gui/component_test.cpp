@@ -127,6 +127,16 @@ FieldForm::FieldForm() {
     QVERIFY(QTest::qWaitForWindowActive(this));
 }
 
+QMenu* openContextMenu(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, widget->rect().center());
+    QMenu* opened = nullptr;
+    const bool open = QTest::qWaitFor([&] {
+        opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return opened != nullptr && opened->isVisible();
+    });
+    return open ? opened : nullptr;
+}
+
 int run(QObject& test, int argc, char** argv, const QString& title) {
     for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"})
         startLocale.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});

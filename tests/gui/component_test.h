@@ -4,6 +4,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include <QFont>
+#include <QMenu>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -75,6 +76,9 @@ private:
     QPointer<QMessageBox> closing_;
     int inactivePolls_ = 0;
 };
+
+// The context menu a right click in the middle of the widget opens, or null.
+QMenu* openContextMenu(QWidget* widget);
 
 // Resizes the window's client area and waits until the platform has done it.
 void resizeClient(QWidget& window, int width, int height);

@@ -289,17 +289,6 @@ struct Window {
     }
 };
 
-// The context menu a right click in the middle of the field opens, or null.
-QMenu* openMenu(QWidget* widget) {
-    QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, widget->rect().center());
-    QMenu* opened = nullptr;
-    const bool open = QTest::qWaitFor([&] {
-        opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return opened != nullptr && opened->isVisible();
-    });
-    return open ? opened : nullptr;
-}
-
 // The menu's items as "text+" when enabled, "text-" when not, shortcuts included.
 QString menuState(QMenu* menu) {
     QStringList items;
@@ -376,7 +365,7 @@ QString perform(const Field& field, const Action& action) {
             break;
         }
         case Kind::Menu: {
-            QMenu* opened = openMenu(widget);
+            QMenu* opened = guitest::openContextMenu(widget);
             if (opened == nullptr) return QStringLiteral("no menu");
             const QString state = menuState(opened);
             QAction* item = menuItem(opened, action.text);

@@ -51,4 +51,14 @@ std::unique_ptr<gorid::TForm1> showForm() {
     return form;
 }
 
+void typeRoadOfOneRequest(QWindow* window) {
+    type(window, QStringLiteral("120"));
+    enter(window);
+    type(window, QStringLiteral("45.5"));
+    enter(window);
+    type(window, QStringLiteral("8"));
+    enter(window);
+    enter(window);
+}
+
 }  // namespace guitest

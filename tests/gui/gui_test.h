@@ -21,6 +21,10 @@ int lineCount(const QFont& font, int width, const QString& text);
 // The real window, shown and active, with Edit1 focused.
 std::unique_ptr<gorid::TForm1> showForm();
 
+// The road of one request typed from Edit1 on: «120», Enter, «45.5», Enter, «8», Enter, Enter
+// (the first Enter on Button1 focuses it, the second presses it).
+void typeRoadOfOneRequest(QWindow* window);
+
 }  // namespace guitest
 
 #define POEZDKA_GUI_TEST_MAIN(TestClass)                                          \

@@ -13,14 +13,7 @@
 #include <functional>
 
 #include "gui_test.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define POEZDKA_MALLOC_OWNED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define POEZDKA_MALLOC_OWNED 1
-#endif
-#endif
+#include "libc_malloc.h"
 
 namespace {
 
@@ -35,13 +28,9 @@ std::atomic<std::size_t> requestedBytes{0};
 }  // namespace
 
 #ifndef POEZDKA_MALLOC_OWNED
-// The C library's own allocator behind the counted entry points; free and the aligned forms are
-// left to it.
+// The counted entry points, in front of the C library's own allocator; free and the aligned
+// forms are left to it.
 extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-
 void* malloc(std::size_t size) {
     count(size);
     return __libc_malloc(size);

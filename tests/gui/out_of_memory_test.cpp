@@ -18,14 +18,7 @@
 #include <new>
 
 #include "gui_test.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define POEZDKA_MALLOC_OWNED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define POEZDKA_MALLOC_OWNED 1
-#endif
-#endif
+#include "libc_malloc.h"
 
 namespace {
 
@@ -39,12 +32,8 @@ std::atomic<bool> refusing{false};
 }  // namespace
 
 #ifndef POEZDKA_MALLOC_OWNED
-// The C library's own allocator behind the entry points that may be refused.
+// The entry points that may refuse, in front of the C library's own allocator.
 extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-
 void* malloc(std::size_t size) {
     return refused(size) ? nullptr : __libc_malloc(size);
 }
@@ -86,16 +75,6 @@ QString longText() {
 
 QAccessibleEditableTextInterface* editable(components::Edit* edit) {
     return QAccessible::queryAccessibleInterface(edit)->editableTextInterface();
-}
-
-QMenu* openMenu(components::Edit* edit) {
-    QTest::mouseClick(edit, Qt::RightButton, Qt::NoModifier, edit->rect().center());
-    QMenu* menu = nullptr;
-    const bool open = QTest::qWaitFor([&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return menu != nullptr && menu->isVisible();
-    });
-    return open ? menu : nullptr;
 }
 
 void press(QMenu* menu, int item) {
@@ -144,7 +123,7 @@ const std::vector<Path>& paths() {
          [](Fixture& f) { f.clipboard = failingClipboard(QStringLiteral("12")); },
          [](Fixture& f) {
              f.clipboard->armed = false;
-             QMenu* menu = openMenu(f.edit);
+             QMenu* menu = guitest::openContextMenu(f.edit);
              QVERIFY(menu != nullptr);
              f.clipboard->armed = true;
              press(menu, 5);  // Undo, Redo, separator, Cut, Copy, Paste
@@ -293,13 +272,7 @@ void OutOfMemoryTest::roadAfterAFailedPaste() {
     guitest::click(window, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
     QCOMPARE(boxes.seen().size(), 1u);
     QCOMPARE(QApplication::focusWidget(), form->Edit1);
-    guitest::type(window, QStringLiteral("120"));
-    guitest::enter(window);
-    guitest::type(window, QStringLiteral("45.5"));
-    guitest::enter(window);
-    guitest::type(window, QStringLiteral("8"));
-    guitest::enter(window);
-    guitest::enter(window);
+    guitest::typeRoadOfOneRequest(window);
     QCOMPARE(form->Label4->text(),
              QStringLiteral("Поездка в город  и обратно обойдется в 873,6 руб."));
     QCOMPARE(form->Label5->text(), QStringLiteral("расход топлива составит  19,2 л."));

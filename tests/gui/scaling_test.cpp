@@ -61,13 +61,7 @@ void ScalingTest::keyboardRoadStillWorks() {
     guitest::setNumberLocale("ru_RU.UTF-8");
     auto form = guitest::showForm();
     QWindow* window = form->windowHandle();
-    guitest::type(window, QStringLiteral("120"));
-    guitest::enter(window);
-    guitest::type(window, QStringLiteral("45.5"));
-    guitest::enter(window);
-    guitest::type(window, QStringLiteral("8"));
-    guitest::enter(window);
-    guitest::enter(window);
+    guitest::typeRoadOfOneRequest(window);
     QCOMPARE(form->Label5->text(), QStringLiteral("расход топлива составит  19,2 л."));
     QCOMPARE(form->Label5->size(),
              components::Label::textExtent(form->font(), form->Label5->text()));
