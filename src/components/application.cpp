@@ -153,6 +153,9 @@ void Application::loadToolkitTranslations() {
     } else {
         delete translator;
     }
+    // The translations of right-to-left languages turn the toolkit's layout direction round;
+    // the forms keep their designed places, their captions and boxes the designed order.
+    setLayoutDirection(Qt::LeftToRight);
 }
 
 Application::~Application() {

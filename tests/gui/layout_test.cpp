@@ -1,5 +1,6 @@
 // The window as designed: the window font, every control's place, nothing clipped or
-// overlapping, and the scroll bars with the scroll-into-view rule.
+// overlapping, and the scroll bars with the scroll-into-view rule; in every language, also
+// those written right to left.
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -72,18 +73,34 @@ void LayoutTest::controlsAtTheirDesignedPlaces() {
             auto* label = qobject_cast<components::Label*>(widget);
             expected.setSize(components::Label::textExtent(form->font(), label->text()));
         }
-        QVERIFY2(widget->geometry() == expected,
+        // The place in the window's client area, whichever widgets lie between.
+        const QRect got(widget->mapTo(form.get(), QPoint(0, 0)), widget->size());
+        QVERIFY2(got == expected,
                  qPrintable(QStringLiteral("%1: expected %2,%3 %4x%5, got %6,%7 %8x%9")
                                 .arg(QString::fromLatin1(control.name))
                                 .arg(expected.x())
                                 .arg(expected.y())
                                 .arg(expected.width())
                                 .arg(expected.height())
-                                .arg(widget->x())
-                                .arg(widget->y())
-                                .arg(widget->width())
-                                .arg(widget->height())));
+                                .arg(got.x())
+                                .arg(got.y())
+                                .arg(got.width())
+                                .arg(got.height())));
     }
+    // The check box's box left of its caption.
+    QStyleOptionButton box;
+    box.initFrom(form->CheckBox1);
+    box.text = form->CheckBox1->text();
+    const QRect indicator = form->CheckBox1->style()->subElementRect(QStyle::SE_CheckBoxIndicator,
+                                                                     &box, form->CheckBox1);
+    const QRect caption = form->CheckBox1->style()->subElementRect(QStyle::SE_CheckBoxContents,
+                                                                   &box, form->CheckBox1);
+    QVERIFY2(indicator.right() < caption.left(),
+             qPrintable(QStringLiteral("box at x %1..%2, caption at x %3..%4")
+                            .arg(indicator.left())
+                            .arg(indicator.right())
+                            .arg(caption.left())
+                            .arg(caption.right())));
     // The auto-sized captions come within a few pixels of their designed widths (the exact
     // width is the font's, and changes with its releases); their height is the line's.
     for (const Designed& control : designed) {

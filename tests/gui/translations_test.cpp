@@ -1,9 +1,12 @@
 // Qt's own texts in the user's language: the fields' context menu follows the locale the
-// program starts under, while the notice and the error report keep their button "OK".
+// program starts under, while the notice and the error report keep their button "OK". The
+// locale's decimal separator is the fields' and the results', also where its language is written
+// right to left.
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 
+#include "components/application.h"
 #include "gui_test.h"
 
 class TranslationsTest : public QObject {
@@ -11,6 +14,7 @@ class TranslationsTest : public QObject {
 
 private slots:
     void fieldContextMenuInTheUsersLanguage();
+    void separatorOfTheRegionalFormat();
 };
 
 void TranslationsTest::fieldContextMenuInTheUsersLanguage() {
@@ -20,6 +24,8 @@ void TranslationsTest::fieldContextMenuInTheUsersLanguage() {
          {"Отменить действие", "Повторить действие", "Вырезать", "Копировать", "Вставить",
           "Удалить", "Выделить всё"}},
         {QStringLiteral("en"), {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"}},
+        {QStringLiteral("ar"), {"تراجع", "أعد", "قصّ", "انسخ", "ألصق", "احذف", "حدّد الكلّ"}},
+        {QStringLiteral("he"), {"בטל", "בצע שוב", "גזור", "העתק", "הדבק", "מחק", "בחר הכל"}},
     };
     const QString language = QLocale().name().section(u'_', 0, 0);
     QVERIFY2(expected.contains(language), qPrintable(QLocale().name()));
@@ -44,6 +50,32 @@ void TranslationsTest::fieldContextMenuInTheUsersLanguage() {
     QTRY_VERIFY(!items.isEmpty());
     qInfo() << items;
     QCOMPARE(items, expected.value(language));
+}
+
+void TranslationsTest::separatorOfTheRegionalFormat() {
+    const QMap<QString, char32_t> expected{
+        {QStringLiteral("ru_RU"), U','},
+        {QStringLiteral("en_US"), U'.'},
+        {QStringLiteral("ar_EG"), U'\u066B'},
+        {QStringLiteral("he_IL"), U'.'},
+    };
+    const QString name = QLocale().name();
+    QVERIFY2(expected.contains(name), qPrintable(name));
+    const char32_t got = components::decimalSeparator();
+    qInfo() << name << "separator" << Qt::hex << static_cast<unsigned>(got);
+    QCOMPARE(got, expected.value(name));
+
+    // The field takes it, and the results show it.
+    const QString separator = QString::fromUcs4(&got, 1);
+    auto form = guitest::showForm();
+    form->Edit1->setText(QStringLiteral("120"));
+    form->Edit2->setText(QStringLiteral("45") + separator + u'5');
+    form->Edit3->setText(QStringLiteral("8"));
+    form->Button1->click();
+    QCOMPARE(form->Label4->text(), QStringLiteral("Поездка в город  и обратно обойдется в 873") +
+                                       separator + QStringLiteral("6 руб."));
+    QCOMPARE(form->Label5->text(),
+             QStringLiteral("расход топлива составит  19") + separator + QStringLiteral("2 л."));
 }
 
 POEZDKA_GUI_TEST_MAIN(TranslationsTest)
