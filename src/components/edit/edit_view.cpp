@@ -134,7 +134,12 @@ void EditView::layOut(qsizetype start, qsizetype end) {
 
 Qt::LayoutDirection EditView::textDirection() const {
     const QString& text = buffer_.text();
-    if (text.isEmpty()) return QGuiApplication::inputMethod()->inputDirection();
+    // The input method serves the focused field alone; asked for any other, Qt 6.4's Wayland
+    // input context reads a seat that a compositor without input devices does not have.
+    if (text.isEmpty()) {
+        return widget_.hasFocus() ? QGuiApplication::inputMethod()->inputDirection()
+                                  : widget_.layoutDirection();
+    }
     // The paragraph's direction is its first strong character's, looked for in a bounded
     // stretch at its start.
     const QStringView start = QStringView(text).left(2 * kLookAround);

@@ -65,8 +65,8 @@ public:
     //   "12", caret 1, composing "ab", x between "a" and "b" -> 1; x over "2" -> -1
     int compositionOffsetAt(int x) const;
 
-    // The paragraph's direction: its first strong character's, or the input method's while
-    // the text is empty:
+    // The paragraph's direction: its first strong character's; while the text is empty, the
+    // input method's in the focused field and the widget's layout direction in any other:
     //   "abc" -> LeftToRight; "אב" -> RightToLeft
     Qt::LayoutDirection textDirection() const;
     // The caret position nearest to x in the widget's coordinates, within the text (a point in
