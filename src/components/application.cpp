@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTranslator>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -121,6 +122,31 @@ int& withToolkitScalingOff(int& argc) {
     std::_Exit(code);
 }
 
+QtMessageHandler toolkitMessages = nullptr;
+
+// The toolkit's words for a display server that has gone: the X server's end of the connection
+// closed (xcb's connection error 1), the Wayland compositor's socket closed or reset.
+bool reportsDisplayGone(const QString& message) {
+    if (message.startsWith(QLatin1String("The X11 connection broke"))) {
+        return message.contains(QLatin1String("(error 1)")) ||
+               message.contains(QLatin1String("(code 1)"));
+    }
+    return message.startsWith(QLatin1String("The Wayland connection broke."));
+}
+
+// Qt ends the process with exit code 1 once the display has gone, which is how many desktops
+// end their session: the program ends as at a log-off instead. On Wayland both of Qt's event
+// threads may find the connection broken; the first to say so ends the process.
+void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    static std::atomic_flag displayGone;
+    const bool gone = type == QtWarningMsg && reportsDisplayGone(message);
+    if (gone && displayGone.test_and_set()) {
+        for (;;) ::pause();
+    }
+    toolkitMessages(type, context, message);
+    if (gone) endWithoutPlatformTeardown(0);
+}
+
 QWidget* ownerWindow() {
     if (QWidget* active = QApplication::activeWindow()) return active;
     Application* application = Application::instance();
@@ -137,6 +163,7 @@ QString applicationTitle() {
 Application::Application(int& argc, char** argv)
     : QApplication(PlatformStart::watch(withToolkitScalingOff(argc), argv), argv) {
     PlatformStart::started();
+    toolkitMessages = qInstallMessageHandler(onToolkitMessage);
     installEditAccessibility();
     loadToolkitTranslations();
     decimalSeparator_ = readDecimalSeparator();
@@ -162,6 +189,7 @@ Application::~Application() {
     forms_.clear();
     restoreTerminationSignals();
     setExceptionReport(nullptr);
+    qInstallMessageHandler(toolkitMessages);
 }
 
 Application* Application::instance() {
