@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "components/handler.h"
 #include "edit/edit_accessible.h"
 #include "platform_start.h"
+#include "session_bus.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -49,12 +51,31 @@ constexpr std::array terminationSignals{SIGTERM, SIGHUP, SIGINT};
 std::array<struct sigaction, terminationSignals.size()> previousActions{};
 volatile std::sig_atomic_t signalWriteEnd = -1;
 
-// Only async-signal-safe calls here: the loop learns of the signal through the pipe.
+// Only async-signal-safe calls here: while the loop runs, it learns of the signal through the
+// pipe. Before it runs (the toolkit may wait for the display or a bus) and once it is over,
+// nothing is open that could be lost, and the process ends as the loop would have ended it.
 extern "C" void onTerminationSignal(int signalNumber) {
+    if (signalWriteEnd < 0) ::_exit(0);
     const int savedErrno = errno;
     const char byte = static_cast<char>(signalNumber);
-    if (signalWriteEnd >= 0) static_cast<void>(!::write(signalWriteEnd, &byte, 1));
+    static_cast<void>(!::write(signalWriteEnd, &byte, 1));
     errno = savedErrno;
+}
+
+void handleTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < terminationSignals.size(); ++i) {
+        sigaction(terminationSignals[i], &action, &previousActions[i]);
+    }
+}
+
+void restoreTerminationSignals() {
+    for (std::size_t i = 0; i < terminationSignals.size(); ++i) {
+        sigaction(terminationSignals[i], &previousActions[i], nullptr);
+    }
 }
 
 // The application's message boxes: plain OK buttons, wide enough to show the whole caption in the
@@ -97,10 +118,23 @@ private:
 // Qt would otherwise magnify the whole window by the ratio of the desktop's resolution to 96
 // dots per inch, and report 96 to the form; the form scales its layout to the resolution itself.
 // Read by Qt once, while the application object is made; a value the user has set is kept.
-int& withToolkitScalingOff(int& argc) {
+void turnToolkitScalingOff() {
     if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     }
+}
+
+// Long enough for a bus on a loaded machine, short enough for the window to appear at once.
+constexpr std::chrono::milliseconds kBusAnswerWait{1000};
+
+// What comes before the toolkit starts, in this order: the termination signals handled from
+// the first instruction on, the scaling, the watch of the window system's start, and the
+// session bus given up where it would keep the window from appearing.
+int& beforeToolkit(int& argc, char** argv) {
+    handleTerminationSignals();
+    turnToolkitScalingOff();
+    PlatformStart::watch(argc, argv);
+    SessionBus::answersOrIsAbsent(PlatformStart::program(), kBusAnswerWait);
     return argc;
 }
 
@@ -160,8 +194,7 @@ QString applicationTitle() {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv)
-    : QApplication(PlatformStart::watch(withToolkitScalingOff(argc), argv), argv) {
+Application::Application(int& argc, char** argv) : QApplication(beforeToolkit(argc, argv), argv) {
     PlatformStart::started();
     toolkitMessages = qInstallMessageHandler(onToolkitMessage);
     installEditAccessibility();
@@ -187,6 +220,7 @@ void Application::loadToolkitTranslations() {
 
 Application::~Application() {
     forms_.clear();
+    stopWatchingTerminationSignals();
     restoreTerminationSignals();
     setExceptionReport(nullptr);
     qInstallMessageHandler(toolkitMessages);
@@ -225,7 +259,7 @@ int Application::run() {
         mainForm_->show();
     }
     const int code = exec();
-    restoreTerminationSignals();
+    stopWatchingTerminationSignals();
     if (wayland) endWithoutPlatformTeardown(code);
     mainForm_ = nullptr;
     forms_.clear();
@@ -294,20 +328,10 @@ void Application::watchTerminationSignals() {
         if (platformName().startsWith(QLatin1String("wayland"))) endWithoutPlatformTeardown(0);
         quit();
     });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < terminationSignals.size(); ++i) {
-        sigaction(terminationSignals[i], &action, &previousActions[i]);
-    }
 }
 
-void Application::restoreTerminationSignals() {
+void Application::stopWatchingTerminationSignals() {
     if (signalNotifier_ == nullptr) return;
-    for (std::size_t i = 0; i < terminationSignals.size(); ++i) {
-        sigaction(terminationSignals[i], &previousActions[i], nullptr);
-    }
     signalWriteEnd = -1;
     delete signalNotifier_;
     signalNotifier_ = nullptr;

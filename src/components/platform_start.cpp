@@ -144,6 +144,10 @@ int& PlatformStart::watch(int& argc, char** argv) {
     return argc;
 }
 
+const char* PlatformStart::program() {
+    return watching.program.constData();
+}
+
 void PlatformStart::started() {
     if (!watching.active) return;
     watching.active = false;

@@ -26,6 +26,9 @@ public:
     static int& watch(int& argc, char** argv);
     // The window system is up: ends the watch and writes what was held back.
     static void started();
+    // The program's name as its messages begin: argv[0] without its directory, as watch()
+    // read it ("poezdka" before).
+    static const char* program();
 };
 
 }  // namespace components

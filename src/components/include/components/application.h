@@ -27,7 +27,10 @@ class Application : public QApplication {
     Q_OBJECT
 public:
     // Opens the window system (without a usable display: one line on standard error, exit
-    // code 1) and loads Qt's translations for the user's language.
+    // code 1) and loads Qt's translations for the user's language. From here on SIGTERM,
+    // SIGHUP and SIGINT end the process with exit code 0 (outside run()'s loop at once), and a
+    // session bus that accepts connections but does not answer within a second is given up
+    // (one line on standard error; no accessibility then), rather than waited for.
     Application(int& argc, char** argv);
     ~Application() override;
 
@@ -88,8 +91,9 @@ private:
     // translations (qtbase_ru.qm and so on); where none is found they stay English.
     void loadToolkitTranslations();
     void adoptForm(std::unique_ptr<Form> form);
+    // The loop's part in ending on a termination signal: the pipe it reads them from.
     void watchTerminationSignals();
-    void restoreTerminationSignals();
+    void stopWatchingTerminationSignals();
 
     QString title_;
     std::vector<std::unique_ptr<Form>> forms_;
