@@ -22,28 +22,46 @@ import time
 import harness
 from checks import Failure, expect, wait_until
 
-ROWS = [("while the bus is asked", signal.SIGTERM),
-        ("while the bus is asked", signal.SIGHUP),
-        ("with the window shown", signal.SIGTERM),
-        ("with the window shown", signal.SIGINT)]
+ASKED = "while the bus is asked"
+SHOWN = "with the window shown"
+# How the program is pointed at the silent bus (PATH: its socket; ABSTRACT: its name in the
+# abstract namespace; BUS: the session's real bus), when the signal comes, which signal, and
+# whether the bus is given up.
+ROWS = [
+    ("unix:path=PATH", ASKED, signal.SIGTERM, True),
+    ("unix:path=PATH", ASKED, signal.SIGHUP, True),
+    ("unix:path=PATH", SHOWN, signal.SIGTERM, True),
+    ("unix:path=PATH", SHOWN, signal.SIGINT, True),
+    ("unix:abstract=ABSTRACT,guid=0123456789abcdef0123456789abcdef", SHOWN, signal.SIGTERM, True),
+    # libdbus goes on to the next address where one is not there.
+    ("unix:path=PATH-none;unix:path=PATH", SHOWN, signal.SIGTERM, True),
+    # The value escaped as D-Bus addresses escape it.
+    ("unix:path=PATH_ESCAPED", SHOWN, signal.SIGTERM, True),
+    ("BUS", SHOWN, signal.SIGTERM, False),
+]
 
 
 class SilentBus:
     """A Unix socket that accepts every connection, keeps it open and never writes."""
 
-    def __init__(self, path):
+    def __init__(self, path, abstract_name):
         self.path = path
+        self.abstract_name = abstract_name
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.listener.bind(path)
+        self.abstract = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.abstract.bind("\0" + abstract_name)
+        self.abstract.listen(16)
         self.listener.listen(16)
         self.accepted = []
         self.lock = threading.Lock()
-        threading.Thread(target=self._accept, daemon=True).start()
+        for listener in (self.listener, self.abstract):
+            threading.Thread(target=self._accept, args=(listener,), daemon=True).start()
 
-    def _accept(self):
+    def _accept(self, listener):
         while True:
             try:
-                connection, _ = self.listener.accept()
+                connection, _ = listener.accept()
             except OSError:  # closed
                 return
             with self.lock:
@@ -53,7 +71,16 @@ class SilentBus:
         with self.lock:
             return len(self.accepted)
 
+    def address(self, form, session):
+        if form == "BUS":
+            return session.env["DBUS_SESSION_BUS_ADDRESS"]
+        escaped = "".join(c if c.isalnum() or c in "/._" else f"%{ord(c):02x}"
+                          for c in self.path)
+        return (form.replace("PATH_ESCAPED", escaped).replace("PATH", self.path)
+                .replace("ABSTRACT", self.abstract_name))
+
     def close(self):
+        self.abstract.close()
         self.listener.close()
         with self.lock:
             for connection in self.accepted:
@@ -64,15 +91,18 @@ def main():
     args = harness.arguments(__doc__).parse_args()
 
     def body(session):
-        for number, (when, signum) in enumerate(ROWS):
+        program_name = os.path.basename(args.binary)
+        for number, (form, when, signum, given_up) in enumerate(ROWS):
             name = signal.Signals(signum).name
-            bus = SilentBus(os.path.join(session.tmp, f"silent-bus-{number}"))
-            address = f"unix:path={bus.path}"
+            print(f"-- {form}, {name} {when}")
+            bus = SilentBus(os.path.join(session.tmp, f"silent-bus-{number}"),
+                            f"poezdka-silent-bus-{os.getpid()}-{number}")
+            address = bus.address(form, session)
             try:
                 started = time.monotonic()
                 with session.program([args.binary],
                                      DBUS_SESSION_BUS_ADDRESS=address) as program:
-                    if when == "with the window shown":
+                    if when == SHOWN:
                         wait_until("the program's window",
                                    lambda: session.visible_windows(program.pid), 20)
                         print(f"ok: the window shown {time.monotonic() - started:.2f} s "
@@ -84,14 +114,16 @@ def main():
                     try:
                         code = program.wait(timeout=10)
                     except subprocess.TimeoutExpired:
-                        raise Failure(f"{when}: still running 10 s after {name}") from None
-                    expect(f"{when}: exit code after {name}", 0, code)
-                said = session.log_text("program").splitlines()
-                if when == "with the window shown":
-                    expect(f"{when}: standard error",
-                           [f"{os.path.basename(args.binary)}: the session bus at {address} "
-                            "does not answer; going on without it (no accessibility)"], said)
-                    expect(f"{when}: connections to the bus", 1, bus.connections())
+                        raise Failure(f"still running 10 s after {name}") from None
+                    expect(f"exit code after {name}", 0, code)
+                if when == SHOWN:
+                    # The line names the address that was silent, the last of a list here.
+                    line = (f"{program_name}: the session bus at {address.split(';')[-1]} does "
+                            "not answer; going on without it (no accessibility)")
+                    expect("standard error", [line] if given_up else [],
+                           session.log_text("program").splitlines())
+                    expect("connections to the silent bus", 1 if given_up else 0,
+                           bus.connections())
             finally:
                 bus.close()
 
