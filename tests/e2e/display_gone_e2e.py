@@ -15,6 +15,7 @@ import sys
 
 import harness
 from checks import Failure, expect, wait_until
+from session import lsan_without_teardown
 from waylandsession import WaylandSession
 from xsession import XSession
 
@@ -46,7 +47,8 @@ def main():
 
     def body(session, name):
         kind, state = CASES[name]["kind"], CASES[name]["state"]
-        with session.program([args.binary]) as program:
+        with session.program([args.binary],
+                                 LSAN_OPTIONS=lsan_without_teardown()) as program:
             wait_until("the program's window", lambda: windows(session, kind, program.pid), 30)
             if state == "notice":
                 if kind == "x11":

@@ -6,7 +6,8 @@ For each termination signal the program starts in the environment of a Wayland s
 window must appear in the compositor's output (a box of the window's colour at the designed
 537 x 238, found in weston's screenshots), and the signal must end it with exit code 0.
 
-    PYTHONPATH=tests/support tests/e2e/seatless_wayland_e2e.py --binary build/release/src/app/poezdka
+    PYTHONPATH=tests/support tests/e2e/seatless_wayland_e2e.py \
+        --binary build/release/src/app/poezdka
 """
 
 import os
@@ -16,6 +17,7 @@ import sys
 
 import harness
 from checks import Failure, expect, wait_until
+from session import lsan_without_teardown
 from westonsession import WestonSession
 
 DESIGNED_SIZE = (537, 238)
@@ -49,7 +51,8 @@ def main():
             # The shell's background drawn, the window of the run before gone.
             wait_until("an output without the window's colour",
                        lambda: window_box(session, shot) is None, 15, interval=0.2)
-            with session.program([args.binary]) as program:
+            with session.program([args.binary],
+                                 LSAN_OPTIONS=lsan_without_teardown()) as program:
                 size = wait_until(f"the window on the output ({name} run)",
                                   lambda: program.poll() is not None or window_box(session, shot),
                                   30, interval=0.2)

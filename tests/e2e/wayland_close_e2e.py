@@ -35,15 +35,11 @@ import time
 
 import harness
 from checks import Failure, SessionError, wait_until
+from session import lsan_without_teardown
 from waylandsession import WaylandSession
 
 WAYS = ("close", "sigterm", "notice", "report", "notice-sigterm", "report-sigterm")
 HANG_SECONDS = 5.0
-# In a sanitizer build: leaks of Qt's Wayland plugin, not of the program.
-LSAN_OPTIONS = ":".join(filter(None, [
-    os.environ.get("LSAN_OPTIONS"), "fast_unwind_on_malloc=0",
-    "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                   "wayland-lsan.supp")]))
 # Keys that bring up the notice (a distance that is not a number) and the report (a distance
 # beyond the range of a double): typed into Edit1, then Enter along the fields to Button1 and
 # Enter on it.
@@ -125,7 +121,7 @@ class Runs:
         self.problems = []
 
     def one(self, way):
-        env = dict(self.session.env, LANG="ru_RU.UTF-8", LSAN_OPTIONS=LSAN_OPTIONS)
+        env = dict(self.session.env, LANG="ru_RU.UTF-8", LSAN_OPTIONS=lsan_without_teardown())
         log = open(os.path.join(self.session.tmp, "program.log"), "wb")
         program = subprocess.Popen([self.binary], env=env, stdin=subprocess.DEVNULL,
                                    stdout=log, stderr=log)

@@ -13,13 +13,13 @@ goes afterwards, keeps a screenshot (grim) and closes the window with Alt+F4: ex
         --screenshot build/release/wayland.png
 """
 
-import os
 import sys
 import time
 
 import harness
 from checks import Failure, SessionError, expect, expect_clean_close, wait_until
 from road_e2e import COST, FUEL, HEADING, TITLE, Controls
+from session import lsan_without_teardown
 from waylandsession import WaylandSession
 
 APP_ID = "org.poezdka.Calculator"
@@ -130,12 +130,7 @@ def main():
     args = parser.parse_args()
 
     def body(session):
-        # In a sanitizer build: leaks of Qt's Wayland plugin, not of the program.
-        lsan = ":".join(filter(None, [
-            os.environ.get("LSAN_OPTIONS"), "fast_unwind_on_malloc=0",
-            "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                           "wayland-lsan.supp")]))
-        with session.program([args.binary], LSAN_OPTIONS=lsan) as program:
+        with session.program([args.binary], LSAN_OPTIONS=lsan_without_teardown()) as program:
             road(session, program, args)
 
     return harness.run(body, session=WaylandSession, timeout=args.timeout)

@@ -18,6 +18,16 @@ from checks import SessionError
 RUSSIAN = "ru_RU.UTF-8"
 
 
+def lsan_without_teardown():
+    """LSAN_OPTIONS for a sanitizer build of the program where it ends without the toolkit's
+    teardown (on Wayland, or once its display has gone): what Qt's platform plugins and the
+    libraries under them still hold then is not the program's (tests/e2e/wayland-lsan.supp)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    return ":".join(filter(None, [
+        os.environ.get("LSAN_OPTIONS"), "fast_unwind_on_malloc=0",
+        "suppressions=" + os.path.join(here, os.pardir, "e2e", "wayland-lsan.supp")]))
+
+
 def missing_locale():
     """Why the Russian locale the program runs under cannot be used, or None."""
     listed = subprocess.run(["locale", "-a"], capture_output=True, text=True, timeout=10)
