@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 import harness
-from checks import Failure, expect, wait_until
+from checks import Failure, expect, expect_signal_exit, wait_until
 from session import lsan_without_teardown
 from westonsession import WestonSession
 
@@ -60,12 +60,7 @@ def main():
                     raise Failure(f"the program ended with {program.returncode} before its "
                                   "window was seen")
                 expect(f"the window's size on the output ({name} run)", DESIGNED_SIZE, size)
-                program.send_signal(signum)
-                try:
-                    code = program.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    raise Failure(f"still running 10 s after {name}") from None
-                expect(f"exit code after {name}", 0, code)
+                expect_signal_exit(program, signum)
 
     return harness.run(body, session=WestonSession, timeout=args.timeout,
                        skip_without=("weston", "weston-screenshooter", "convert"))

@@ -14,13 +14,12 @@ and nothing more asked of it, and each signal end the process with exit code 0.
 import os
 import signal
 import socket
-import subprocess
 import sys
 import threading
 import time
 
 import harness
-from checks import Failure, expect, wait_until
+from checks import expect, expect_signal_exit, wait_until
 
 ASKED = "while the bus is asked"
 SHOWN = "with the window shown"
@@ -110,12 +109,7 @@ def main():
                     else:
                         wait_until("the program's connection", bus.connections, 20,
                                    interval=0.005)
-                    program.send_signal(signum)
-                    try:
-                        code = program.wait(timeout=10)
-                    except subprocess.TimeoutExpired:
-                        raise Failure(f"still running 10 s after {name}") from None
-                    expect(f"exit code after {name}", 0, code)
+                    expect_signal_exit(program, signum)
                 if when == SHOWN:
                     # The line names the address that was silent, the last of a list here.
                     line = (f"{program_name}: the session bus at {address.split(';')[-1]} does "

@@ -1,6 +1,7 @@
 """The vocabulary of a check in the session tests: a failed check, an expected value, a wait
-with a deadline, a clean exit."""
+with a deadline, a clean exit (on a close or a signal)."""
 
+import signal
 import subprocess
 import time
 
@@ -44,3 +45,15 @@ def expect_clean_close(program, press_keys, what="Alt+F4"):
     except subprocess.TimeoutExpired:
         raise Failure(f"the process was still running 30 s after {what} closed the window")
     expect("exit code after closing the window", 0, code)
+
+
+def expect_signal_exit(program, signum):
+    """Sends the signal `signum` to the process `program` (a Popen) and checks that it then
+    ends within 10 s with exit code 0."""
+    name = signal.Signals(signum).name
+    program.send_signal(signum)
+    try:
+        code = program.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the process was still running 10 s after {name}") from None
+    expect(f"exit code after {name}", 0, code)
