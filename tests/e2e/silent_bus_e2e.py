@@ -24,8 +24,9 @@ from checks import expect, expect_signal_exit, wait_until
 ASKED = "while the bus is asked"
 SHOWN = "with the window shown"
 # How the program is pointed at the silent bus (PATH: its socket; ABSTRACT: its name in the
-# abstract namespace; BUS: the session's real bus), when the signal comes, which signal, and
-# whether the bus is given up.
+# abstract namespace; RUNTIME: DBUS_SESSION_BUS_ADDRESS unset, the socket at libdbus's default
+# place $XDG_RUNTIME_DIR/bus; BUS: the session's real bus), when the signal comes, which
+# signal, and whether the bus is given up.
 ROWS = [
     ("unix:path=PATH", ASKED, signal.SIGTERM, True),
     ("unix:path=PATH", ASKED, signal.SIGHUP, True),
@@ -36,6 +37,7 @@ ROWS = [
     ("unix:path=PATH-none;unix:path=PATH", SHOWN, signal.SIGTERM, True),
     # The value escaped as D-Bus addresses escape it.
     ("unix:path=PATH_ESCAPED", SHOWN, signal.SIGTERM, True),
+    ("RUNTIME", SHOWN, signal.SIGTERM, True),
     ("BUS", SHOWN, signal.SIGTERM, False),
 ]
 
@@ -73,6 +75,8 @@ class SilentBus:
     def address(self, form, session):
         if form == "BUS":
             return session.env["DBUS_SESSION_BUS_ADDRESS"]
+        if form == "RUNTIME":
+            return None
         escaped = "".join(c if c.isalnum() or c in "/._" else f"%{ord(c):02x}"
                           for c in self.path)
         return (form.replace("PATH_ESCAPED", escaped).replace("PATH", self.path)
@@ -94,13 +98,15 @@ def main():
         for number, (form, when, signum, given_up) in enumerate(ROWS):
             name = signal.Signals(signum).name
             print(f"-- {form}, {name} {when}")
-            bus = SilentBus(os.path.join(session.tmp, f"silent-bus-{number}"),
+            runtime = os.path.join(session.tmp, f"runtime-{number}")
+            os.mkdir(runtime, 0o700)
+            bus = SilentBus(os.path.join(runtime, "bus"),
                             f"poezdka-silent-bus-{os.getpid()}-{number}")
             address = bus.address(form, session)
             try:
                 started = time.monotonic()
-                with session.program([args.binary],
-                                     DBUS_SESSION_BUS_ADDRESS=address) as program:
+                with session.program([args.binary], DBUS_SESSION_BUS_ADDRESS=address,
+                                     XDG_RUNTIME_DIR=runtime) as program:
                     if when == SHOWN:
                         wait_until("the program's window",
                                    lambda: session.visible_windows(program.pid), 20)
@@ -112,8 +118,9 @@ def main():
                     expect_signal_exit(program, signum)
                 if when == SHOWN:
                     # The line names the address that was silent, the last of a list here.
-                    line = (f"{program_name}: the session bus at {address.split(';')[-1]} does "
-                            "not answer; going on without it (no accessibility)")
+                    silent = (address or f"unix:path={bus.path}").split(";")[-1]
+                    line = (f"{program_name}: the session bus at {silent} does not answer; "
+                            "going on without it (no accessibility)")
                     expect("standard error", [line] if given_up else [],
                            session.log_text("program").splitlines())
                     expect("connections to the silent bus", 1 if given_up else 0,

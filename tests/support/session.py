@@ -150,9 +150,11 @@ class Session:
     def program(self, argv, lang=RUSSIAN, **extra_env):
         """Runs the program under test in the session, under `lang` (the Russian locale by
         default) and, in a session with the accessibility bus, with the accessibility bridge
-        on; its output goes to a log. At the end stops it if it is still running (terminate,
-        then kill) and prints what it wrote."""
+        on; its output goes to a log; a variable given as None is left out of its environment.
+        At the end stops it if it is still running (terminate, then kill) and prints what it
+        wrote."""
         env = dict(self.env, LANG=lang, **self.PROGRAM_ENV, **extra_env)
+        env = {name: value for name, value in env.items() if value is not None}
         if self.accessibility:
             env.setdefault("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1")
         log_path = os.path.join(self.tmp, "program.log")
