@@ -1022,6 +1022,11 @@ class Site(Browser):
         self.assertEqual(self.wait_for_worker(), [old])
         following, new = self.build_site(scratch / "following", b"b", "Посчитать")
         shutil.copytree(following, served, dirs_exist_ok=True)
+        # Deployed later, as a new version is: both builds can fall in one second, and a worker
+        # of the same size and second would be answered 304 Not Modified, so never replaced.
+        later = max(f.stat().st_mtime for f in first.iterdir()) + 2
+        for f in served.iterdir():
+            os.utime(f, (later, later))
         self.open(server.url)
         self.assertEqual(self.text("Button1"), "Вычислить",
                          "this visit is still answered from the old cache")
