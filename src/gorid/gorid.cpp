@@ -7,6 +7,7 @@
 
 #include "calc/keystroke.h"
 #include "calc/trip.h"
+#include "components/announce.h"
 #include "components/application.h"
 
 namespace gorid {
@@ -112,6 +113,7 @@ void TForm1::Button1Click(QObject*) {
     if (const auto* sentences = std::get_if<calc::TripSentences>(&outcome)) {
         Label4->setCaption(QString::fromStdString(sentences->cost));
         Label5->setCaption(QString::fromStdString(sentences->fuel));
+        components::announce({Label4->text(), Label5->text()});
         return;
     }
     components::showMessage(QStringLiteral("Ошибка"));
