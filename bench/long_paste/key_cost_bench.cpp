@@ -10,7 +10,10 @@
 //   - a screen reader's lookup of the text by character, word, sentence and line at, before
 //     and after the end and the middle of a 10 MiB text (target: under a millisecond each);
 //   - an input method's commit of n digits at the end of «120», in seconds a character: the
-//     same for every n when a commit costs O(n).
+//     same for every n when a commit costs O(n);
+//   - press to screen: Enter on Button1 with «120», «45,5» (the separator in force) and «8», both
+//     sentences written and repainted, in seconds a press (on xcb with the accessibility bridge
+//     on, what a screen reader is sent is part of it).
 //   key_cost_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -172,6 +175,24 @@ void commit(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(commit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void pressToScreen(benchmark::State& state) {
+    theForm->Edit1->setText(QStringLiteral("120"));
+    const char32_t separator = components::decimalSeparator();
+    theForm->Edit2->setText(QStringLiteral("45") + QString::fromUcs4(&separator, 1) +
+                            QStringLiteral("5"));
+    theForm->Edit3->setText(QStringLiteral("8"));
+    theForm->Button1->setFocus();
+    settle();
+    theForm->Label4->setCaption(QString());
+    for (auto _ : state) key(Qt::Key_Return, QStringLiteral("\r"));
+    if (theForm->Label4->text().isEmpty()) state.SkipWithError("Enter did not press Button1");
+    for (components::Edit* edit : {theForm->Edit1, theForm->Edit2, theForm->Edit3})
+        edit->setText(QString());
+    theForm->Edit1->setFocus();
+    settle();
+}
+BENCHMARK(pressToScreen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
