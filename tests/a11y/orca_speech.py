@@ -13,9 +13,12 @@ notice and the report.
     PYTHONPATH=tests/support /usr/bin/python3 tests/a11y/orca_speech.py \
         --binary build/release/src/app/poezdka
 
-Exits 77 (skipped) where Orca or the session's tools are not installed.
+Exits 77 (skipped) where Orca or the session's tools are not installed, and where the Orca
+installed is not version 43 (Debian 12's), whose words and whose settings it knows.
 """
 
+import os
+import re
 import sys
 
 import harness
@@ -32,6 +35,8 @@ EDIT3 = "Потребление бензина (литров на 100 км ) т�
 BUTTON1 = "Вычислить нажимаемая кнопка."
 BOX_TITLE = "тревога Поездка в город."
 BOX_OK = "OK нажимаемая кнопка."
+ORCA_VERSION = re.compile(r'^version\s*=\s*"43\.', re.MULTILINE)
+ORCA_PLATFORM = "/usr/lib/python3/dist-packages/orca/orca_platform.py"
 NEEDS = ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xprop", "xdotool",
          "/usr/share/dbus-1/services/org.a11y.Bus.service",
          "/usr/lib/python3/dist-packages/pyatspi", "/usr/lib/python3/dist-packages/orca")
@@ -77,8 +82,19 @@ NOTICE_AND_REPORT = [
 ]
 
 
+def orca_43():
+    try:
+        with open(ORCA_PLATFORM, encoding="utf-8") as f:
+            return ORCA_VERSION.search(f.read()) is not None
+    except OSError:
+        return False
+
+
 def main():
     args = harness.arguments(__doc__, timeout=150).parse_args()
+    if os.path.exists(ORCA_PLATFORM) and not orca_43():
+        print(f"SKIPPED: the Orca installed is not version 43 ({ORCA_PLATFORM})")
+        return harness.SKIP
 
     def body(session):
         orca = ScreenReader(session)

@@ -8,7 +8,7 @@ Orca's settings are its defaults (kept in PREFS_DIR) but for the speech server: 
 in place of speech-dispatcher, which without an audio device holds up Orca's loop for about a
 minute, and every key of the application with it. Speech stays on, so Orca decides what to say
 exactly as it does for a listener. Started like this and not as /usr/bin/orca, it does not
-refuse to run beside another user's Orca (another test's)."""
+refuse to run beside an Orca the same user already runs (another test's)."""
 
 import sys
 import types
