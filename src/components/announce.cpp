@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QWidget>
 
 namespace components {
@@ -17,6 +18,66 @@ namespace {
 const QString kConnection = QStringLiteral("a11y");
 const QString kObjectPath = QStringLiteral("/org/a11y/atspi/accessible/");
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRegistryPath = QStringLiteral("/org/a11y/atspi/registry");
+
+// Whether any client of the accessibility bus listens to description changes, as the registry
+// last told; until it has answered, one is taken to listen. Kept up to date from the registry's
+// signals, asked without waiting, so that a press costs nothing more when no one listens.
+class DescriptionListeners : public QObject {
+    Q_OBJECT
+public:
+    explicit DescriptionListeners(const QDBusConnection& connection)
+        : QObject(QCoreApplication::instance()), connection_(connection) {
+        for (const QString& change : {QStringLiteral("EventListenerRegistered"),
+                                      QStringLiteral("EventListenerDeregistered")}) {
+            connection_.connect(kRegistry, kRegistryPath, kRegistry, change, this, SLOT(ask()));
+        }
+        ask();
+    }
+
+    bool any() const { return any_; }
+
+private slots:
+    void ask() {
+        connection_.callWithCallback(
+            QDBusMessage::createMethodCall(kRegistry, kRegistryPath, kRegistry,
+                                           QStringLiteral("GetRegisteredEvents")),
+            this, SLOT(read(QDBusMessage)));
+    }
+
+    // The reply lists (bus name, event) pairs; an event names a class, a change or one
+    // property: "Object:", "Object:PropertyChange:", "Object:PropertyChange:AccessibleName".
+    void read(const QDBusMessage& reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+        const auto events = reply.arguments().constFirst().value<QDBusArgument>();
+        bool any = false;
+        events.beginArray();
+        while (!events.atEnd()) {
+            QString bus;
+            QString event;
+            events.beginStructure();
+            events >> bus >> event;
+            events.endStructure();
+            while (event.endsWith(u':')) event.chop(1);
+            event = event.toLower();
+            any = any || event == u"object" || event == u"object:propertychange" ||
+                  event == u"object:propertychange:accessibledescription";
+        }
+        events.endArray();
+        any_ = any;
+    }
+
+private:
+    QDBusConnection connection_;
+    bool any_ = true;
+};
+
+bool heard(const QDBusConnection& connection) {
+    static QPointer<DescriptionListeners> listeners;
+    if (listeners.isNull()) listeners = new DescriptionListeners(connection);
+    return listeners->any();
+}
 
 void sendDescription(const QDBusConnection& connection, const QString& path, const QString& text) {
     QDBusMessage message = QDBusMessage::createSignal(
@@ -39,10 +100,12 @@ void announce(const QStringList& texts) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focus);
     if (accessible == nullptr) return;
     const QDBusConnection connection(kConnection);
-    if (!connection.isConnected()) return;
+    if (!connection.isConnected() || !heard(connection)) return;
     const QString path = kObjectPath + QString::number(QAccessible::uniqueId(accessible));
     for (const QString& text : texts) sendDescription(connection, path, text);
     sendDescription(connection, path, accessible->text(QAccessible::Description));
 }
 
 }  // namespace components
+
+#include "announce.moc"
