@@ -16,8 +16,9 @@ namespace components {
 // A screen reader passes over changes of a label's text that it is not focused on, and the
 // toolkit (Qt 6.4) has no announcement of its own; so each text goes to the screen reader as a
 // new description of the focused control, the text itself in the event, over the toolkit's own
-// accessibility connection, and then the control's own description again, which is not spoken
-// (an empty one) or was heard already. The control's description as read stays as it was.
+// accessibility connection, and then the control's own description again, so that what a
+// screen reader reads of it stays as it was (Orca passes over an empty one, and says a
+// non-empty one once more).
 void announce(const QStringList& texts);
 
 }  // namespace components
