@@ -5,10 +5,11 @@ Starts the binary in a private X session with a session D-Bus and the accessibil
 checks through pyatspi what a screen reader announces: each input field by the text of its
 caption label (and the labelled-by relation to that label), the lookups of a field's text by
 character, word, sentence and line at every offset answered (at the end of the text too) with
-the field taking keys afterwards, the check box and the button by
-their captions with their roles and states, no keyboard shortcut on any control, the two result
-labels by their new texts after a press, with the name-change events a screen reader is told
-of, and the notice "Ошибка" with its button when a field is empty.
+the field taking keys afterwards, the check box and the button by their captions with their
+roles and states, no keyboard shortcut on any control, the two result labels by their new texts
+after a press, with the name-change events a screen reader is told of and the two sentences
+told as description changes of the focused control, and the notice "Ошибка" with its button
+when a field is empty.
 
     PYTHONPATH=tests/support tests/a11y/atspi_screen_reader.py \
         --binary build/release/src/app/poezdka
@@ -48,6 +49,7 @@ class Reader:
         self.pyatspi = accessible.pyatspi
         self.context = GLib.MainContext.default()
         self.name_changes = []
+        self.description_changes = []
         self.insertions = []
         self.selection_changes = []
         self.caret_moves = []
@@ -57,6 +59,10 @@ class Reader:
         # in between would never be sent an event.
         self.pyatspi.Registry.registerEventListener(self._on_name_change,
                                                     "object:property-change:accessible-name")
+        self.pyatspi.Registry.registerEventListener(
+            lambda event: self.description_changes.append(
+                (self.tree.role_name(event.source), event.any_data)),
+            "object:property-change:accessible-description")
         self.pyatspi.Registry.registerEventListener(self._on_insertion,
                                                     "object:text-changed:insert")
         self.pyatspi.Registry.registerEventListener(
@@ -306,6 +312,7 @@ def result_road(reader, edits, button, check_box, label4, label5):
                         "the check box to be cleared")
         reader.pump()
         reader.name_changes.clear()
+        reader.description_changes.clear()
         reader.press(button)
         reader.wait(lambda: reader.name(label5) == fuel, f"Label5 to read {fuel!r}")
         expect(f"Label4 after the press ({what})", cost, reader.name(label4))
@@ -316,6 +323,16 @@ def result_road(reader, edits, button, check_box, label4, label5):
         except SessionError as error:
             raise Failure(f"{error}; the events seen: {reader.name_changes}") from None
         print(f"ok: name-change events announced: {reader.name_changes}")
+        # The sentences told as descriptions of the focused control (Edit2 since the notice),
+        # which a screen reader speaks, then its own empty description again.
+        wanted = [("text", cost), ("text", fuel), ("text", "")]
+        try:
+            reader.wait(lambda: len(reader.description_changes) >= len(wanted),
+                        "the description-change events of the focused control")
+        except SessionError as error:
+            raise Failure(f"{error}; the events seen: {reader.description_changes}") from None
+        expect(f"description changes after the press ({what})", wanted,
+               reader.description_changes)
 
 
 def main():
