@@ -37,6 +37,7 @@ public:
     }
 
     bool any() const { return any_; }
+    const QDBusConnection& connection() const { return connection_; }
 
 private slots:
     void ask() {
@@ -73,10 +74,15 @@ private:
     bool any_ = true;
 };
 
-bool heard(const QDBusConnection& connection) {
-    static QPointer<DescriptionListeners> listeners;
-    if (listeners.isNull()) listeners = new DescriptionListeners(connection);
-    return listeners->any();
+// The watch of the toolkit's accessibility connection, made on first use; null while the
+// toolkit has no such connection.
+DescriptionListeners* listeners() {
+    static QPointer<DescriptionListeners> watch;
+    if (watch.isNull()) {
+        const QDBusConnection connection(kConnection);
+        if (connection.isConnected()) watch = new DescriptionListeners(connection);
+    }
+    return watch;
 }
 
 void sendDescription(const QDBusConnection& connection, const QString& path, const QString& text) {
@@ -95,12 +101,13 @@ void sendDescription(const QDBusConnection& connection, const QString& path, con
 
 void announce(const QStringList& texts) {
     if (!QAccessible::isActive()) return;
+    const DescriptionListeners* watch = listeners();
+    if (watch == nullptr || !watch->any()) return;
     QWidget* focus = QApplication::focusWidget();
     if (focus == nullptr) return;
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focus);
     if (accessible == nullptr) return;
-    const QDBusConnection connection(kConnection);
-    if (!connection.isConnected() || !heard(connection)) return;
+    const QDBusConnection& connection = watch->connection();
     const QString path = kObjectPath + QString::number(QAccessible::uniqueId(accessible));
     for (const QString& text : texts) sendDescription(connection, path, text);
     sendDescription(connection, path, accessible->text(QAccessible::Description));
