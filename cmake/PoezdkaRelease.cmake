@@ -1,9 +1,7 @@
 # The release: its version is the project's (project(VERSION)), written nowhere else; its date
 # is that of the newest entry of data/linux/changelog.in. From them come the changelog, the
-# manual page and the metainfo (configure_file), and SOURCE_DATE_EPOCH, the time stamp of every
-# file in the Debian package, so that two builds of one commit give the same bytes.
+# manual page and the metainfo (configure_file).
 #   POEZDKA_RELEASE_DATE        2026-12-22, the date of the newest changelog entry
-#   POEZDKA_SOURCE_DATE_EPOCH   its time in seconds since 1970-01-01 00:00 UTC
 
 set(changelog_in ${PROJECT_SOURCE_DIR}/data/linux/changelog.in)
 file(STRINGS ${changelog_in} changelog_lines ENCODING UTF-8)
@@ -20,17 +18,10 @@ foreach(line IN LISTS changelog_lines)
     break()
   endif()
 endforeach()
-set(stamps "")
-foreach(format "%s" "%F")
-  execute_process(COMMAND date -u -d "${signoff_date}" +${format} OUTPUT_VARIABLE stamp
-                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
-  if(signoff_date STREQUAL "" OR failed)
-    message(FATAL_ERROR "${changelog_in}: no sign-off line ' -- Name <address>  "
-                        "Tue, 22 Dec 2026 12:00:00 +0000' after the newest entry")
-  endif()
-  list(APPEND stamps ${stamp})
-endforeach()
-list(GET stamps 0 POEZDKA_SOURCE_DATE_EPOCH)
-list(GET stamps 1 POEZDKA_RELEASE_DATE)
-message(STATUS "poezdka: version ${PROJECT_VERSION} of ${POEZDKA_RELEASE_DATE} "
-               "(SOURCE_DATE_EPOCH ${POEZDKA_SOURCE_DATE_EPOCH})")
+execute_process(COMMAND date -u -d "${signoff_date}" +%F OUTPUT_VARIABLE POEZDKA_RELEASE_DATE
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
+if(signoff_date STREQUAL "" OR failed)
+  message(FATAL_ERROR "${changelog_in}: no sign-off line ' -- Name <address>  "
+                      "Tue, 22 Dec 2026 12:00:00 +0000' after the newest entry")
+endif()
+message(STATUS "poezdka: version ${PROJECT_VERSION} of ${POEZDKA_RELEASE_DATE}")

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Checks a Debian package of the calculator: lists its control fields and contents, checks them
-# and runs lintian on it, installs it into a throw-away root with `dpkg --root` and removes it
-# again, and asks apt (simulation only) whether its dependencies can be met on this machine.
-# Nothing is installed on the system itself. The version and architecture it must have are read
-# from its name, as cpack gives it. With WINDOW_FONT_PROBE (a program of this build that prints
-# the family the window is drawn in) it also checks that the package depends on that font.
-#   check_deb.sh poezdka_VERSION_ARCH.deb [WINDOW_FONT_PROBE]
+# Checks a Debian package of the calculator as dpkg-buildpackage leaves it beside the rest of its
+# build: lists its control fields and contents and checks them, checks its -dbgsym and the
+# source package, runs lintian on every artifact of the build (the .changes names them all),
+# installs the package into a throw-away root with `dpkg --root` and purges it again, and asks
+# apt (simulation only) whether its dependencies can be met on this machine. Nothing is
+# installed on the system itself. The version and architecture it must have are read from its
+# name, as dpkg-buildpackage gives it. With WINDOW_FONT_PROBE (a program of this build that
+# prints the family the window is drawn in) it also checks that the package depends on that font.
+#   check_deb.sh DIR/poezdka_VERSION_ARCH.deb [WINDOW_FONT_PROBE]
 set -euo pipefail
 deb=$1
 probe=${2:-}
@@ -18,6 +20,10 @@ name=$(basename "$deb")
 [[ $name =~ ^poezdka_([^_]+)_([^_]+)\.deb$ ]] || fail "$name is not named poezdka_VERSION_ARCH.deb"
 version=${BASH_REMATCH[1]}
 arch=${BASH_REMATCH[2]}
+# The upstream version, the project's own, without the Debian revision.
+upstream=${version%-*}
+dir=$(dirname "$deb")
+dbgsym=$dir/poezdka-dbgsym_${version}_$arch.deb
 
 echo "== dpkg-deb -I"
 dpkg-deb -I "$deb"
@@ -64,7 +70,9 @@ fi
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' >"$tmp/contents"
 awk '$2 != "root/root"' "$tmp/contents" | grep . && fail "files not owned by root"
 got=$(awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $3); print $3 }' "$tmp/contents" | sort)
-diff -u <(sort "$here/expected_files.txt") <(printf '%s\n' "$got") ||
+# What the install rules install, and the Debian changelog.
+(cat "$here/expected_files.txt"; echo share/doc/poezdka/changelog.Debian.gz) | sort >"$tmp/expected"
+diff -u "$tmp/expected" <(printf '%s\n' "$got") ||
   fail "package contents (- expected, + got)"
 grep -qx -- '-rwxr-xr-x root/root ./usr/bin/poezdka' "$tmp/contents" || fail "binary mode"
 [ "$(awk '$1 !~ /^d/ && $3 != "./usr/bin/poezdka" && $1 != "-rw-r--r--"' "$tmp/contents")" = "" ] ||
@@ -77,16 +85,24 @@ ar_modes=$(LC_ALL=C ar tv "$deb" | awk '{ print $1, $2 }' | sort -u)
 dpkg-deb -x "$deb" "$tmp/x"
 file -b "$tmp/x/usr/bin/poezdka" | grep -q ', stripped$' || fail "binary not stripped"
 grep -q '^License: MIT$' "$tmp/x/usr/share/doc/poezdka/copyright" || fail "copyright file"
-# The package, its changelog and the newest release of the metainfo tell one version.
-logged=$(gzip -dc "$tmp/x/usr/share/doc/poezdka/changelog.gz" | sed -n '1s/^poezdka (\([^)]*\)).*/\1/p')
-[ "$logged" = "$version" ] || fail "changelog.gz starts with version '$logged', not $version"
+# The package and the Debian changelog tell one version; the project's changelog and the
+# newest release of the metainfo its upstream part.
+doc=$tmp/x/usr/share/doc/poezdka
+first_version() { gzip -dc "$1" | sed -n '1s/^poezdka (\([^)]*\)).*/\1/p'; }
+logged=$(first_version "$doc/changelog.Debian.gz")
+[ "$logged" = "$version" ] || fail "changelog.Debian.gz starts with version '$logged', not $version"
+logged=$(first_version "$doc/changelog.gz")
+[ "$logged" = "$upstream" ] || fail "changelog.gz starts with version '$logged', not $upstream"
 metainfo=$tmp/x/usr/share/metainfo/org.poezdka.Calculator.metainfo.xml
 released=$(grep -o '<release version="[^"]*"' "$metainfo" | head -1 | cut -d'"' -f2)
-[ "$released" = "$version" ] || fail "the metainfo's newest release is '$released', not $version"
-# Every member is stamped with the time of the newest changelog entry (SOURCE_DATE_EPOCH), not
-# with the time of the build.
-signed=$(gzip -dc "$tmp/x/usr/share/doc/poezdka/changelog.gz" | sed -n 's/^ -- .*>  //p' | head -1)
-[ -n "$signed" ] || fail "changelog.gz has no sign-off line"
+[ "$released" = "$upstream" ] || fail "the metainfo's newest release is '$released', not $upstream"
+homepage=$(sed -n 's#.*<url type="homepage">\(.*\)</url>.*#\1#p' "$metainfo")
+[ "$(field Homepage)" = "$homepage" ] ||
+  fail "Homepage: $(field Homepage), the metainfo's homepage $homepage"
+# Every member is stamped with the time of the newest Debian changelog entry
+# (SOURCE_DATE_EPOCH, which dpkg-buildpackage takes from it), not with the time of the build.
+signed=$(gzip -dc "$doc/changelog.Debian.gz" | sed -n 's/^ -- .*>  //p' | head -1)
+[ -n "$signed" ] || fail "changelog.Debian.gz has no sign-off line"
 stamp=$(TZ=UTC date -d "$signed" '+%Y-%m-%d %H:%M')
 stamps=$( (dpkg-deb --fsys-tarfile "$deb"; dpkg-deb --ctrl-tarfile "$deb") | TZ=UTC tar -tv -i -f - |
   awk '{ print $4, $5 }' | sort -u)
@@ -97,11 +113,39 @@ ar_stamps=$(LC_ALL=C TZ=UTC ar tv "$deb" | awk '{ print $4, $5, $6, $7 }' | sort
   fail "ar members stamped $ar_stamps"
 echo "every member stamped $stamp UTC, the changelog's date"
 
-# Debian's own package checker: errors and warnings fail; informational tags are printed.
-echo "== lintian"
+# The debugging symbols: the -dbgsym package holds them under the binary's build id.
+[ -f "$dbgsym" ] || fail "no $(basename "$dbgsym") beside the package"
+build_id=$(readelf -n "$tmp/x/usr/bin/poezdka" | sed -n 's/^ *Build ID: //p')
+[ -n "$build_id" ] || fail "the binary has no build id"
+debug_file=./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+dpkg-deb -c "$dbgsym" | grep -q " $debug_file\$" ||
+  { dpkg-deb -c "$dbgsym"; fail "$(basename "$dbgsym") has no $debug_file"; }
+[ "$(dpkg-deb -f "$dbgsym" Depends)" = "poezdka (= $version)" ] ||
+  fail "$(basename "$dbgsym") Depends: $(dpkg-deb -f "$dbgsym" Depends)"
+echo "debugging symbols: $debug_file in $(basename "$dbgsym")"
+
+# The source package, where the build made one (a cross build makes the binary packages only):
+# the project's tarball as its orig tarball, debian/ beside it.
+dsc=$dir/poezdka_$version.dsc
+if [ -f "$dsc" ]; then
+  grep -qx 'Format: 3.0 (quilt)' "$dsc" || fail "$(basename "$dsc") is not format 3.0 (quilt)"
+  for part in "poezdka_$upstream.orig.tar.gz" "poezdka_$version.debian.tar.xz"; do
+    grep -q " $part\$" "$dsc" || fail "$(basename "$dsc") does not name $part"
+    [ -f "$dir/$part" ] || fail "no $part"
+  done
+  [ "$(tar -tzf "$dir/poezdka_$upstream.orig.tar.gz" | grep -c '^poezdka-[^/]*/debian/')" = 0 ] ||
+    fail "the orig tarball holds debian/"
+fi
+
+# Debian's own package checker on every artifact the .changes names (the source package, the
+# package, its -dbgsym), with every tag it knows: errors and warnings fail; the others, each
+# named in the README with its reason, are printed.
+echo "== lintian --pedantic -I -E"
+changes=$dir/poezdka_${version}_$arch.changes
+[ -f "$changes" ] || fail "no $(basename "$changes")"
 rc=0
-lintian --tag-display-limit 0 --display-info --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 ||
-  rc=$?
+lintian --pedantic -I -E --tag-display-limit 0 --fail-on error,warning "$changes" \
+  >"$tmp/lintian.log" 2>&1 || rc=$?
 grep -v 'running with root privileges' "$tmp/lintian.log" || true
 [ "$rc" -eq 0 ] || fail "lintian reports errors or warnings"
 
@@ -118,7 +162,7 @@ if [ "$(id -u)" -eq 0 ]; then
     fail "not installed in the throw-away root"
   while read -r f; do
     [ -f "$root/usr/$f" ] || fail "dpkg did not install /usr/$f"
-  done <"$here/expected_files.txt"
+  done <"$tmp/expected"
   dpkg --root="$root" --log=/dev/null --purge poezdka >"$tmp/dpkg.log" 2>&1 ||
     { cat "$tmp/dpkg.log"; fail "dpkg --root --purge"; }
   left=$(cd "$root" && find . ! -type d ! -path './var/lib/dpkg/*')

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks that what scripts/package installs (the [run] and [package] parts of
-# scripts/packages.txt) is enough for cpack -G DEB: every program the DEB generator looks up
-# comes from one of those packages, from a package they depend on, or from an essential one.
+# scripts/packages.txt) is enough to build the Debian packages: every build dependency of
+# debian/control and build-essential, which dpkg-buildpackage asks for besides, comes from one
+# of those packages or from a package they depend on; and apt can meet them all
+# (apt-get build-dep, simulated), as on a fresh system.
 #   check_package_part.sh SOURCE_DIR
 set -euo pipefail
 src=$1
@@ -16,21 +18,22 @@ mapfile -t listed < <(awk '{ sub(/#.*/, ""); gsub(/[[:space:]]/, "") }
 # The installed packages they bring, with their dependencies (pre-dependencies included).
 brought=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
   --no-breaks --no-replaces --no-enhances "${listed[@]}" | grep -v '^ ' | sed 's/:.*//' | sort -u)
-essential=$(dpkg-query -W -f='${Package} ${Essential}\n' | awk '$2 == "yes" { print $1 }')
 
-# What CMake's DEB generator runs: file and readelf on the staged files, dpkg-shlibdeps for the
-# dependencies, dpkg for the architecture; and dpkg-deb, which writes the package again.
-for program in file readelf dpkg-shlibdeps dpkg dpkg-deb; do
-  path=$(command -v "$program") || fail "$program not found"
-  owner=$(dpkg-query -S "$(realpath "$path")" 2>/dev/null | head -1 | cut -d: -f1) ||
-    fail "$path belongs to no package"
-  if grep -qx "$owner" <<<"$essential"; then
-    how="essential"
-  elif grep -qx "$owner" <<<"$brought"; then
-    how=$(printf '%s\n' "${listed[@]}" | grep -qx "$owner" && echo "listed" || echo "a dependency")
+# The build dependencies, without versions and architecture qualifiers; the first of a choice.
+needed=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$src/debian/control" | sed 's/^Build-Depends://' |
+  grep -v '^[A-Z]' | tr ',' '\n' | sed 's/|.*//; s/([^)]*)//; s/:.*//' | tr -d ' ' | grep .)
+[ -n "$needed" ] || fail "no Build-Depends in debian/control"
+for pkg in $needed build-essential; do
+  # debhelper-compat is a virtual package that debhelper provides.
+  [ "$pkg" != debhelper-compat ] || pkg=debhelper
+  if grep -qx "$pkg" <<<"$brought"; then
+    how=$(printf '%s\n' "${listed[@]}" | grep -qx "$pkg" && echo "listed" || echo "a dependency")
   else
-    fail "$program ($owner) is not brought by the [run] and [package] parts"
+    fail "the build dependency $pkg is not brought by the [run] and [package] parts"
   fi
-  printf '%-15s %-20s %s\n' "$program" "$owner" "$how"
+  printf '%-20s %s\n' "$pkg" "$how"
 done
-echo "the [run] and [package] parts bring what cpack -G DEB runs"
+out=$(apt-get build-dep --simulate -o Debug::NoLocking=true "$src" 2>&1) ||
+  { printf '%s\n' "$out"; fail "apt-get build-dep cannot meet debian/control's Build-Depends"; }
+grep -E '^(Inst|Conf) ' <<<"$out" || true
+echo "the [run] and [package] parts bring what dpkg-buildpackage needs"

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs the package's autopkgtest (debian/tests) with autopkgtest and its null runner in a
+# freshly bootstrapped root of this machine's Debian release (debootstrap --variant=minbase),
+# where autopkgtest installs the package built in DEB_DIR and the test's dependencies from the
+# archive, as on a user's new system. The root runs in mount and process namespaces of its own
+# (unshare), so its /proc and whatever the test leaves running end with it. The bootstrapped
+# base is kept in CACHE_DIR as a tarball for the next run; the root is made anew from it each
+# time. Needs root, debootstrap and the Debian archive; without the archive it reports itself
+# skipped, except in CI (CI=true), where that fails.
+#   check_autopkgtest.sh DEB_DIR CACHE_DIR
+set -euo pipefail
+debs=$(cd "$1" && pwd)
+cache=$2
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+
+[ "$(id -u)" -eq 0 ] || skip "the autopkgtest root is bootstrapped as root only"
+for tool in debootstrap unshare chroot; do
+  command -v "$tool" >/dev/null || skip "no $tool (debootstrap is in [test] of scripts/packages.txt)"
+done
+. /etc/os-release
+[ "$ID" = debian ] && [ -n "${VERSION_CODENAME:-}" ] || skip "roots are bootstrapped on Debian only"
+dsc=$(ls "$debs"/poezdka_*.dsc)
+arch=$(dpkg --print-architecture)
+
+mkdir -p "$cache"
+cache=$(cd "$cache" && pwd)
+base=$cache/$VERSION_CODENAME-minbase.tar
+root=$cache/root
+trap 'rm -rf --one-file-system "$root" "$cache/bootstrap"' EXIT
+offline() {
+  echo "$1"
+  [ "${CI:-}" != true ] || fail "$2"
+  skip "$2"
+}
+if [ ! -f "$base" ]; then
+  echo "== debootstrap --variant=minbase $VERSION_CODENAME"
+  rm -rf --one-file-system "$cache/bootstrap"
+  debootstrap --variant=minbase "$VERSION_CODENAME" "$cache/bootstrap" http://deb.debian.org/debian \
+    >"$cache/debootstrap.log" 2>&1 ||
+    offline "$(tail -3 "$cache/debootstrap.log")" "debootstrap could not fetch $VERSION_CODENAME"
+  tar -C "$cache/bootstrap" -cf "$base.part" . && mv "$base.part" "$base"
+  rm -rf --one-file-system "$cache/bootstrap"
+fi
+rm -rf --one-file-system "$root"
+mkdir "$root"
+tar -C "$root" -xf "$base"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+mkdir "$root/pkg"
+cp "$dsc" "$debs"/*.orig.tar.* "$debs"/*.debian.tar.* "$debs/poezdka_"*"_$arch.deb" "$root/pkg/"
+
+echo "== autopkgtest $(basename "$dsc") $(cd "$root/pkg" && ls poezdka_*.deb) -- null"
+rc=0
+unshare --mount --pid --fork --mount-proc="$root/proc" chroot "$root" sh -c '
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q && apt-get install -q -y --no-install-recommends autopkgtest dpkg-dev ||
+    exit 100
+  cd /pkg && autopkgtest --output-dir /pkg/out ./*.dsc ./poezdka_*.deb -- null' \
+  >"$cache/autopkgtest.log" 2>&1 || rc=$?
+if [ "$rc" -eq 100 ]; then
+  offline "$(tail -3 "$cache/autopkgtest.log")" "apt could not install autopkgtest in the root"
+fi
+cp "$root/pkg/out/summary" "$cache/summary" 2>/dev/null || true
+sed -n '/@@@@ summary/,$p' "$cache/autopkgtest.log"
+[ "$rc" -eq 0 ] || { cat "$cache/autopkgtest.log"; fail "autopkgtest exited with $rc"; }
+grep -Eq '^road +PASS' "$cache/summary" || fail "the road test did not pass: $(cat "$cache/summary")"
+echo "autopkgtest: $(tr -s ' ' <"$cache/summary")"
