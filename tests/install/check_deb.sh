@@ -70,8 +70,9 @@ fi
 dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' >"$tmp/contents"
 awk '$2 != "root/root"' "$tmp/contents" | grep . && fail "files not owned by root"
 got=$(awk '$1 !~ /^d/ { sub(/^\.\/usr\//, "", $3); print $3 }' "$tmp/contents" | sort)
-# What the install rules install, and the Debian changelog.
-(cat "$here/expected_files.txt"; echo share/doc/poezdka/changelog.Debian.gz) | sort >"$tmp/expected"
+# What the install rules install, the Debian changelog and lintian's overrides.
+(cat "$here/expected_files.txt"; echo share/doc/poezdka/changelog.Debian.gz
+  echo share/lintian/overrides/poezdka) | sort >"$tmp/expected"
 diff -u "$tmp/expected" <(printf '%s\n' "$got") ||
   fail "package contents (- expected, + got)"
 grep -qx -- '-rwxr-xr-x root/root ./usr/bin/poezdka' "$tmp/contents" || fail "binary mode"
@@ -118,8 +119,9 @@ echo "every member stamped $stamp UTC, the changelog's date"
 build_id=$(readelf -n "$tmp/x/usr/bin/poezdka" | sed -n 's/^ *Build ID: //p')
 [ -n "$build_id" ] || fail "the binary has no build id"
 debug_file=./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-dpkg-deb -c "$dbgsym" | grep -q " $debug_file\$" ||
-  { dpkg-deb -c "$dbgsym"; fail "$(basename "$dbgsym") has no $debug_file"; }
+debug_files=$(dpkg-deb -c "$dbgsym")
+grep -q " $debug_file\$" <<<"$debug_files" ||
+  { printf '%s\n' "$debug_files"; fail "$(basename "$dbgsym") has no $debug_file"; }
 [ "$(dpkg-deb -f "$dbgsym" Depends)" = "poezdka (= $version)" ] ||
   fail "$(basename "$dbgsym") Depends: $(dpkg-deb -f "$dbgsym" Depends)"
 echo "debugging symbols: $debug_file in $(basename "$dbgsym")"
