@@ -12,10 +12,9 @@ set -euo pipefail
 debs=$(cd "$1" && pwd)
 cache=$2
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
+
 skip() {
   echo "SKIPPED: $*"
   exit 77
@@ -26,7 +25,9 @@ for tool in debootstrap unshare chroot; do
   command -v "$tool" >/dev/null || skip "no $tool (debootstrap is in [test] of scripts/packages.txt)"
 done
 . /etc/os-release
-[ "$ID" = debian ] && [ -n "${VERSION_CODENAME:-}" ] || skip "roots are bootstrapped on Debian only"
+if [ "$ID" != debian ] || [ -z "${VERSION_CODENAME:-}" ]; then
+  skip "roots are bootstrapped on Debian only"
+fi
 dsc=$(ls "$debs"/poezdka_*.dsc)
 arch=$(dpkg --print-architecture)
 
@@ -34,7 +35,7 @@ mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
 base=$cache/$VERSION_CODENAME-minbase.tar
 root=$cache/root
-trap 'rm -rf --one-file-system "$root" "$cache/bootstrap"' EXIT
+trap 'rm -rf "$tmp"; rm -rf --one-file-system "$root" "$cache/bootstrap"' EXIT
 offline() {
   echo "$1"
   [ "${CI:-}" != true ] || fail "$2"

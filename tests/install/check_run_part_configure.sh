@@ -6,13 +6,8 @@
 set -euo pipefail
 src=$1
 generator=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
 cmake -S "$src" -B "$tmp/build" -G "$generator" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DPOEZDKA_WEB=OFF >"$tmp/configure.log" 2>&1 ||

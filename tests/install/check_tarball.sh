@@ -8,13 +8,8 @@
 #   check_tarball.sh SOURCE_DIR
 set -euo pipefail
 src=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
+source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
 git -C "$src" rev-parse --git-dir >/dev/null 2>&1 ||
   { echo "SKIPPED: $src is not a git checkout"; exit 77; }
@@ -26,7 +21,7 @@ cat >"$tmp/gitconfig" <<'CONFIG'
 	autocrlf = true
 CONFIG
 for n in 1 2; do
-  umask $([ $n = 1 ] && echo 0022 || echo 0002)
+  umask "$([ $n = 1 ] && echo 0022 || echo 0002)"
   place=(env GIT_CONFIG_GLOBAL="$tmp/gitconfig" TZ=UTC LC_ALL=C.UTF-8)
   [ $n = 1 ] || place=(env GIT_CONFIG_GLOBAL=/dev/null TZ=Asia/Vladivostok LC_ALL=ru_RU.UTF-8)
   clone=$tmp/clone-$n/at/path-$n
@@ -46,7 +41,9 @@ cmp "$tmp/out-1/$name.sha256" "$tmp/out-2/$name.sha256" || fail "different SHA-2
 # gzip's header: no file name (flag bit 3) and modification time 0.
 header=$(od -An -tu1 -N8 "$tmp/out-1/$name" | tr -s ' ')
 read -r _ _ _ flags t0 t1 t2 t3 <<<"$header"
-[ $((flags & 8)) -eq 0 ] && [ "$t0$t1$t2$t3" = 0000 ] || fail "gzip header names a file or time: $header"
+if [ $((flags & 8)) -ne 0 ] || [ "$t0$t1$t2$t3" != 0000 ]; then
+  fail "gzip header names a file or time: $header"
+fi
 
 prefix=poezdka-$version/
 got=$(tar -tzf "$tmp/out-1/$name" | grep -v '/$' | sed "s#^$prefix##" | sort)
