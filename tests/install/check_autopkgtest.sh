@@ -25,6 +25,8 @@ for tool in debootstrap unshare chroot; do
   command -v "$tool" >/dev/null || skip "no $tool (debootstrap is in [test] of scripts/packages.txt)"
 done
 . /etc/os-release
+why=$(unshare --mount --pid --fork true 2>&1) ||
+  skip "no mount and process namespaces here: ${why:-unshare failed}"
 if [ "$ID" != debian ] || [ -z "${VERSION_CODENAME:-}" ]; then
   skip "roots are bootstrapped on Debian only"
 fi
