@@ -113,6 +113,53 @@ def ascii_only(text: str) -> str:
     return re.sub(r"[^\x00-\x7f]", lambda c: f"&#{ord(c.group(0))};", text)
 
 
+# The page's elements that the browser runs or applies, by their kind and text: a plain or module
+# script, a style. The data blocks (the core, the font) are neither.
+RUN_OR_APPLIED = re.compile(r'<(script|style)(?: type="module")?>(.*?)</\1>', re.S)
+DATA_BLOCK = re.compile(r'<script\b[^>]*\btype="(?:application/wasm|font/woff2)')
+
+
+def policy(text: str, sources: dict) -> str:
+    """The page's Content-Security-Policy: nothing runs and nothing is applied but what the page
+    holds, its scripts and styles by the SHA-256 of their text; WebAssembly compiles; where the
+    browser has Trusted Types, no text becomes markup or script and no address a script's but
+    through the page's named policies; and each kind of fetch reaches only what sources gives
+    it, e.g. {"connect-src": "data:"} (the script fetches data URLs alone), {"trusted-types":
+    "'none'"} (no policy at all). Any other script or style element stops the build: the policy
+    would block it."""
+    hashes = {"script": [], "style": []}
+    for kind, body in RUN_OR_APPLIED.findall(text):
+        digest = base64.b64encode(hashlib.sha256(body.encode("utf-8")).digest()).decode("ascii")
+        hashes[kind].append(f"'sha256-{digest}'")
+    if len(RAW_TEXT.findall(text)) != len(hashes["script"]) + len(hashes["style"]) + len(
+            DATA_BLOCK.findall(text)):
+        raise SystemExit("build_page: a script or style element that the policy would block")
+    sources = dict(sources)
+    directives = {
+        "default-src": "'none'",
+        "script-src": " ".join([*dict.fromkeys(hashes["script"]),
+                                *sources.pop("script-src", "").split(), "'wasm-unsafe-eval'"]),
+        "style-src": " ".join(dict.fromkeys(hashes["style"])),
+        **sources,
+        "object-src": "'none'",
+        "base-uri": "'none'",
+        "form-action": "'none'",
+        "require-trusted-types-for": "'script'",
+    }
+    return "; ".join(f"{name} {value}" for name, value in directives.items())
+
+
+# What the one-file page fetches: its core and its font, data URLs; its favicon, a data URL too.
+ONE_FILE_SOURCES = {"connect-src": "data:", "font-src": "data:", "img-src": "data:",
+                    "trusted-types": "'none'"}
+# What the site fetches: its own files (the module, the core, the font, the manifest and its
+# icons, the service worker), the favicon as a data URL; the module and the service worker are
+# made script addresses by a policy each.
+SITE_SOURCES = {"script-src": "'self'", "connect-src": "'self'", "font-src": "'self'",
+                "img-src": "'self' data:", "manifest-src": "'self'", "worker-src": "'self'",
+                "trusted-types": "poezdka-site poezdka-worker"}
+
+
 def script(*names: str) -> str:
     """The text of the page's scripts of those names, one after the other."""
     text = "\n".join((HERE / name).read_text(encoding="utf-8").strip() for name in names)
@@ -126,7 +173,7 @@ MODULE = ("core.js", "app.js")
 
 
 def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, site_head: str,
-         texts: dict) -> str:
+         texts: dict, sources: dict) -> str:
     # The star as the favicon, a data URL: the <svg> element alone, quoted with "'".
     svg = icon.read_text(encoding="utf-8")
     svg = " ".join(svg[svg.index("<svg"):].split()).replace('"', "'")
@@ -146,7 +193,8 @@ def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, 
         if marker not in text:
             raise SystemExit(f"build_page: {marker} missing from the template")
         text = text.replace(marker, part)
-    return ascii_only(put_texts(text, texts))
+    text = ascii_only(put_texts(text, texts))
+    return text.replace("@POLICY@", html.escape(policy(text, sources), quote=False))
 
 
 def favicon(pngs: list[bytes]) -> bytes:
@@ -178,7 +226,7 @@ def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
     files = {
         "index.html": page('<script type="application/wasm" id="Core" data-src="poezdka.wasm">'
                            "</script>", font_file, start, icons / "poezdka.svg", SITE_HEAD,
-                           texts).encode("utf-8"),
+                           texts, SITE_SOURCES).encode("utf-8"),
         SCRIPT_FILE: (script(*MODULE) + "\n").encode("utf-8"),
         "poezdka.wasm": wasm.read_bytes(),
         "favicon.ico": favicon([(icons / f"poezdka-{n}.png").read_bytes() for n in FAVICON_SIZES]),
@@ -237,7 +285,7 @@ def main() -> None:
                             base64.b64encode(args.font.read_bytes()).decode("ascii"))
     one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', font,
                     f'<script type="module">\n{script(*MODULE)}\n</script>',
-                    args.icons / "poezdka.svg", "", texts)
+                    args.icons / "poezdka.svg", "", texts, ONE_FILE_SOURCES)
     write(args.out, one_file.encode("utf-8"))
     if args.site:
         site(args.site, args.wasm, args.font, args.icons, texts)

@@ -144,14 +144,25 @@ def axe_violations(driver):
     """axe-core's violations on the page as it is now, in whatever layout and with whatever
     dialog open: [rule, impact, [selectors of the elements]] each."""
     if not driver.execute_script("return !!window.axe"):
-        driver.execute_script("const s = document.createElement('script');"
-                              "s.textContent = arguments[0]; document.head.append(s); s.remove()",
-                              axe_script().read_text(encoding="utf-8"))
+        # Run as the driver's script: the page's policy lets no script element in.
+        driver.execute_script(axe_script().read_text(encoding="utf-8"))
     return driver.execute_async_script(
         "const done = arguments[arguments.length - 1];"
         "axe.run(document, { resultTypes: ['violations'] }).then("
         "  (r) => done(r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' '))])),"
         "  (e) => done([['axe failed', String(e), []]]));")
+
+
+# Every violation of the page's policy that the document sees, as an error on the console.
+REPORT_VIOLATIONS = ("document.addEventListener('securitypolicyviolation', (e) => console.error("
+                     "`policy violation: ${e.effectiveDirective} blocked ${e.blockedURI}`));")
+
+
+def policy_violations(driver) -> list:
+    """What the browser's console said of the policy since it was last asked: its own
+    "Refused to ..." and Trusted Types errors, and the violations the pages saw."""
+    said = [entry["message"] for entry in driver.get_log("browser")]
+    return [m for m in said if re.search(r"Content Security Policy|Trusted ?Type|policy violation", m)]
 
 
 def start_browser(profile: str, scale: int = 1, extra_flags=()) -> webdriver.Chrome:
@@ -162,8 +173,10 @@ def start_browser(profile: str, scale: int = 1, extra_flags=()) -> webdriver.Chr
     for flag in flags:
         options.add_argument(flag)
     options.add_experimental_option("prefs", {"intl.accept_languages": "ru-RU"})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
     driver = webdriver.Chrome(service=service, options=options)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": REPORT_VIOLATIONS})
     driver.set_script_timeout(30)
     driver.set_page_load_timeout(30)
     return driver
@@ -185,6 +198,11 @@ class Browser(unittest.TestCase):
     def tearDownClass(cls):
         cls.driver.quit()
         shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def setUp(self):
+        # No row sees the page's policy refuse anything but where it means to.
+        policy_violations(self.driver)
+        self.addCleanup(lambda: self.assertEqual(policy_violations(self.driver), []))
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -1049,6 +1067,7 @@ class Site(Browser):
         server = self.serve()
         self.driver.get(server.url + "?csp")
         self.no_core()
+        self.assertTrue(any("wasm-eval" in m for m in policy_violations(self.driver)))
 
     def test_no_script(self):
         server = self.serve()
@@ -1061,6 +1080,63 @@ class Site(Browser):
             self.assertFalse(self.driver.find_element(By.ID, "Form1").is_displayed())
         finally:
             self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+
+
+class Policy(Browser):
+    """The page's policy: script that found its way into the page, by its markup or through the
+    DOM, never runs, and the page works on."""
+    # What reaches the page's markup (before </body>) and the directive that blocks it.
+    MARKUP = [
+        ("inline script", "<script>window.injected = 1</script>", "script-src-elem"),
+        ("handler attribute", '<img src="data:," onload="window.injected = 1">', "script-src-attr"),
+        ("script of another origin", '<script src="http://127.0.0.1:9/x.js"></script>',
+         "script-src-elem"),
+        ("style", "<style>#Form1 { display: none }</style>", "style-src-elem"),
+    ]
+    # What a script that got in writes into the page through the DOM: blocked by Trusted Types.
+    SINKS = [
+        ("markup", "document.body.insertAdjacentHTML('beforeend', "
+                   "'<img src=\"data:,\" onload=\"window.injected = 1\">')"),
+        ("script text", "const s = document.createElement('script');"
+                        "s.textContent = 'window.injected = 1'; document.body.append(s)"),
+        ("script address", "const s = document.createElement('script');"
+                           "s.src = 'data:text/javascript,window.injected = 1'; document.body.append(s)"),
+    ]
+
+    def injected_copy(self, page: pathlib.Path, markup: str) -> pathlib.Path:
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="poezdka-injected-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        copy = folder / page.name
+        copy.write_text(page.read_text(encoding="utf-8").replace("</body>", markup + "</body>"),
+                        encoding="utf-8")
+        return copy
+
+    def ready_and_untouched(self, url):
+        self.driver.get(url)
+        self.wait_for(lambda: self.js("return document.documentElement.dataset.ready === 'true'"),
+                      f"{url} ready")
+        self.assertEqual(self.js("return [window.injected ?? null, getComputedStyle(Form1).display]"),
+                         [None, "block"])
+
+    def test_markup_put_into_the_page_is_blocked(self):
+        for name, markup, directive in self.MARKUP:
+            with self.subTest(name):
+                self.ready_and_untouched(self.injected_copy(pathlib.Path(ARGS.page), markup).as_uri())
+                said = policy_violations(self.driver)
+                self.assertTrue(any(f"policy violation: {directive}" in m for m in said), said)
+
+    def test_script_written_through_the_dom_is_blocked(self):
+        server = Server(ARGS.site)
+        self.addCleanup(server.stop)
+        for url in (self.url, server.url):
+            self.ready_and_untouched(url)
+            for name, sink in self.SINKS:
+                with self.subTest(url=url, sink=name):
+                    self.assertEqual(self.js(f"try {{ {sink}; return 'written' }}"
+                                             " catch (e) { return e.name }"), "TypeError")
+                    self.assertIsNone(self.js("return window.injected ?? null"))
+                    said = policy_violations(self.driver)
+                    self.assertTrue(any("require-trusted-types-for" in m for m in said), said)
 
 
 class NoWebAssembly(unittest.TestCase):

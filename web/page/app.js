@@ -407,10 +407,11 @@ coarsePointer.addEventListener('change', layOut);
 
 byId('Form1').inert = false;
 edits[0].focus({ preventScroll: true });
-// The site (the page with a manifest) keeps itself for offline use by its service worker; without
-// one (a private window, a browser that has none) it still works, online.
-if (document.querySelector('link[rel="manifest"]')) {
-  navigator.serviceWorker?.register('sw.js').catch(() => {});
+// The site (the page with a manifest, which the site's start gives it with siteScript) keeps
+// itself for offline use by its service worker; without one (a private window, a browser that has
+// none) it still works, online.
+if (document.querySelector('link[rel="manifest"]') && navigator.serviceWorker) {
+  navigator.serviceWorker.register(siteScript('sw.js', 'poezdka-worker')).catch(() => {});
 }
 
 // Ready (for whoever drives the page) once the font is in as well: nothing changes after that.

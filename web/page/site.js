@@ -1,3 +1,10 @@
+// A file of the site as the address of a script (the module, the service worker): where the page
+// requires Trusted Types, made so by a policy of that name that gives this address and no other.
+function siteScript(file, policy) {
+  return globalThis.trustedTypes?.createPolicy(policy, { createScriptURL: () => file })
+    .createScriptURL('') ?? file;
+}
+
 // The site's start once the window is painted: its manifest, which the browser would otherwise
 // fetch as soon as the page is parsed, before that paint; then the module, which a module element
 // in the page would have the browser fetch, compile and run before it.
@@ -5,5 +12,5 @@ firstPaint.then(() => {
   document.head.append(Object.assign(document.createElement('link'),
     { rel: 'manifest', href: '@MANIFEST_FILE@' }));
   document.body.append(Object.assign(document.createElement('script'),
-    { type: 'module', src: '@SCRIPT_FILE@' }));
+    { type: 'module', src: siteScript('@SCRIPT_FILE@', 'poezdka-site') }));
 });
