@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Lighthouse (npm, pinned to 12.2.3 in bench/web/npm) on the served site, in its mobile mode on
 Debian's Chromium: the scores of performance (target: at least 98), accessibility, best
-practices and SEO (targets: 100). A check, not a test: exits 1 when a score is under its target
+practices and SEO (targets: 100), and its audit of the page's content security policy ("CSP is
+effective against XSS attacks", which scores nothing: no finding of high severity). A check, not a
+test: exits 1 when a score is under its target
 and names the audits that cost points. Installs the pinned packages first (npm ci) when missing.
 
     bench/web/lighthouse.py [build/web] [--runs N]     (after ./scripts/web; N runs, median)
@@ -61,6 +63,7 @@ def main() -> int:
     httpd, url = serve(site)
     scores = {name: [] for name in TARGETS}
     lost = {}
+    policy = {}
     try:
         for _ in range(args.runs):
             report = run(cli, url)
@@ -70,6 +73,8 @@ def main() -> int:
                     audit = report["audits"][ref["id"]]
                     if ref["weight"] > 0 and audit["score"] is not None and audit["score"] < 1:
                         lost[ref["id"]] = f"{audit['title']}: {audit.get('displayValue', audit['score'])}"
+            for item in report["audits"]["csp-xss"]["details"]["items"]:
+                policy[item.get("directive", "meta"), item["severity"]] = item["description"]
             metrics = {k: report["audits"][k]["numericValue"] for k in
                        ("first-contentful-paint", "largest-contentful-paint", "total-blocking-time",
                         "cumulative-layout-shift", "speed-index")}
@@ -87,6 +92,9 @@ def main() -> int:
         print(f"  {name}: {score:g} (target >= {target}; runs {' '.join(map(str, scores[name]))})")
     for audit, text in sorted(lost.items()):
         print(f"  costs points: {audit}: {text}")
+    for (directive, severity), text in sorted(policy.items()):
+        failed |= severity == "High"
+        print(f"  content security policy, {severity.lower()}: {directive}: {text}")
     return 1 if failed else 0
 
 
