@@ -1,16 +1,41 @@
 """A folder served on http://127.0.0.1 (a free port), quietly, as any static host serves it: what
 the web benchmarks load their pages from."""
 import functools
+import gzip
 import http.server
+import io
 import pathlib
 import threading
 
 
-def serve(folder: pathlib.Path, headers: dict | None = None):
-    """Starts serving the folder in a thread, each response with the extra headers given; returns
-    the server (shutdown() ends it) and its address, e.g. "http://127.0.0.1:40123/"."""
+# What a host compresses: the text files and the module (the font and the icons are compressed
+# already).
+COMPRESSED = (".html", ".js", ".wasm", ".webmanifest", ".json")
+
+
+def serve(folder: pathlib.Path, headers: dict | None = None, compress: bool = False):
+    """Starts serving the folder in a thread, each response with the extra headers given and, with
+    compress, gzipped for a browser that accepts it (as most hosts serve text and the module);
+    returns the server (shutdown() ends it) and its address, e.g. "http://127.0.0.1:40123/"."""
+    zipped = {}
 
     class Quiet(http.server.SimpleHTTPRequestHandler):
+        def send_head(self):
+            path = pathlib.Path(self.translate_path(self.path))
+            if path.is_dir():
+                path = path / "index.html"
+            if not (compress and path.suffix in COMPRESSED and path.is_file()
+                    and "gzip" in self.headers.get("Accept-Encoding", "")):
+                return super().send_head()
+            if path not in zipped:
+                zipped[path] = gzip.compress(path.read_bytes(), compresslevel=9, mtime=0)
+            self.send_response(200)
+            self.send_header("Content-Type", self.guess_type(str(path)))
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(zipped[path])))
+            self.end_headers()
+            return io.BytesIO(zipped[path])
+
         def end_headers(self):
             for name, value in (headers or {}).items():
                 self.send_header(name, value)

@@ -17,9 +17,19 @@
   4 ms, 0.09 of a ratio at full speed (about 45 ms): over http every page is served isolated
   (the headers below) and timed to a few µs; from disk no page can be, and those times come in
   steps of 4 ms;
+- usable: in the same loads, the time until the window is usable (the form no longer inert and a
+  key typed into it decided by the core) against the plain page's paint, at 4x CPU at most 1.25
+  times;
+- a phone's network (1.6 Mbit/s down, 150 ms round trip, Chromium's emulation; the files gzipped
+  as hosts serve them) at 4x CPU: the site's first visit (nothing cached, no service worker) and a
+  repeat visit (answered by its service worker), each against the plain page on that network, the
+  time to usable at most 1.3 and 1.1 times its paint;
 - one press in the WebAssembly module under node (target: at most 3 µs).
 
-    bench/web/web_bench.py [build/web] [--runs N]     (after ./scripts/web)
+    bench/web/web_bench.py [build/web] [--runs N] [--only TEXT]     (after ./scripts/web)
+
+A budget is missed when the 95 % interval of its ratio reaches beyond the target; the benchmark then
+names it at the end and exits 1.
 """
 import argparse
 import gzip
@@ -36,13 +46,36 @@ from static_server import serve
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
-TARGETS = {1: 1.1, 4: 1.15}  # CPU throttling rate: the ratio not to exceed
+TARGETS = {1: 1.1, 4: 1.15}  # CPU throttling rate: the paint ratio not to exceed
+# The time to usable at 4x CPU against the plain page's paint: the ratio not to exceed.
+USABLE_TARGET = 1.25
+# A phone's network as Chromium emulates it: 1.6 Mbit/s down, 750 kbit/s up, 150 ms round trip.
+PHONE = {"offline": False, "latency": 150, "downloadThroughput": 1_600_000 / 8,
+         "uploadThroughput": 750_000 / 8}
+# The site on the phone's network at 4x CPU, the first visit (nothing cached, no service worker)
+# and a repeat visit (answered by its service worker): its time to usable against the plain page's
+# paint on the same network, the ratio not to exceed.
+PHONE_TARGETS = {"first visit": 1.3, "repeat visit from the service worker": 1.1}
 # What makes a served page cross-origin isolated, so that its paint times are not floored.
 ISOLATED = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
-# A page has done its work when it is loaded and nothing in it is inert any more (the window is
-# until its script is ready). What it still did after its paint (fetching and compiling the core,
-# the font) would otherwise go on under the next load, whichever page that is.
-SETTLED = "return document.readyState === 'complete' && !document.querySelector('[inert]')"
+# The moment the window is usable, taken in the page from its start: the form no longer inert and
+# a key typed into the first field decided by the core (Enter, which the core answers by moving the
+# focus on to the second). Given to every document before its own scripts run.
+USABLE = """
+new MutationObserver((changes, observer) => {
+  const form = document.getElementById('Form1');
+  if (!form || form.inert) return;
+  const key = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true });
+  document.getElementById('Edit1').dispatchEvent(key);
+  if (document.activeElement !== document.getElementById('Edit2')) return;
+  window.benchUsable = performance.now();
+  observer.disconnect();
+}).observe(document, { subtree: true, attributes: true, attributeFilter: ['inert'] });
+"""
+# A page has done its work when it is loaded and, for ours, ready: usable, and its font in. What it
+# still did after its paint would otherwise go on under the next load, whichever page that is.
+SETTLED = ("return document.readyState === 'complete' && (!document.getElementById('Form1')"
+           " || (window.benchUsable !== undefined && document.documentElement.dataset.ready === 'true'))")
 
 
 def gz(data: bytes) -> int:
@@ -63,20 +96,36 @@ def start_browser(profile: str):
                             options=options)
 
 
-def paint_times(driver, pages: dict, runs: int, rate: int, blank: str = "about:blank") -> dict:
-    """The first contentful paint of each page (URL) in each of `runs` runs at the CPU rate; a
-    run loads every page once, in the given order or (every other run) the reverse, each load
-    from the blank page and left once the page has settled. A blank page served isolated, as the
-    pages are, starts each load from an isolated document (from about:blank the isolated plain
-    page painted later, 55.6 against 51.7 ms at full speed); such loads must come out isolated."""
+def load_times(driver, pages: dict, runs: int, rate: int, blank: str = "about:blank",
+               network: dict | None = None, worker: bool = False) -> dict:
+    """The first contentful paint and the time to usable (None for the plain page) of each page
+    (URL) in each of `runs` runs at the CPU rate, on the emulated network if one is given: {name:
+    {"paint": [...], "usable": [...]}}. A run loads every page once, in the given order or (every
+    other run) the reverse, each load from the blank page and left once the page has settled. No
+    HTTP cache; with worker, the site's service worker is installed by a first visit and answers
+    every load after it, without, none is ever registered (its script is blocked), so that no
+    worker fills its cache under the next load. A blank page served isolated, as the pages are,
+    starts each load from an isolated document (from about:blank the isolated plain page painted
+    later, 55.6 against 51.7 ms at full speed); such loads must come out isolated."""
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": USABLE})
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
-    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": True})
+    driver.execute_cdp_cmd("Network.setBypassServiceWorker", {"bypass": not worker})
+    driver.execute_cdp_cmd("Network.setBlockedURLs", {"urls": [] if worker else ["*/sw.js"]})
+    if network:
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", network)
     driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
-    times = {name: [] for name in pages}
+    times = {name: {"paint": [], "usable": []} for name in pages}
     try:
         for url in pages.values():  # one warm-up each
             driver.get(url)
+            settle(driver, url)
+            if worker and driver.execute_script("return !!document.getElementById('Form1')"):
+                for _ in range(2000):
+                    if driver.execute_script("return !!navigator.serviceWorker.controller"):
+                        break
+                else:
+                    raise SystemExit(f"web_bench: no service worker took {url}")
         for run in range(runs):
             order = list(pages.items())
             for name, url in order if run % 2 == 0 else reversed(order):
@@ -93,15 +142,23 @@ def paint_times(driver, pages: dict, runs: int, rate: int, blank: str = "about:b
                     raise SystemExit(f"web_bench: no first contentful paint on {url}")
                 if blank != "about:blank" and not paint[1]:
                     raise SystemExit(f"web_bench: {url} is not cross-origin isolated")
-                times[name].append(paint[0])
-                for _ in range(2000):
-                    if driver.execute_script(SETTLED):
-                        break
-                else:
-                    raise SystemExit(f"web_bench: {url} never got ready")
+                settle(driver, url)
+                if worker and name == "poezdka" and not driver.execute_script(
+                        "return !!navigator.serviceWorker.controller"):
+                    raise SystemExit(f"web_bench: {url} was not answered by its service worker")
+                times[name]["paint"].append(paint[0])
+                times[name]["usable"].append(driver.execute_script("return window.benchUsable ?? null"))
     finally:
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
     return times
+
+
+# Polled through the driver, which has no wait of its own for a page's script to finish.
+def settle(driver, url: str) -> None:
+    for _ in range(4000):
+        if driver.execute_script(SETTLED):
+            return
+    raise SystemExit(f"web_bench: {url} never got ready")
 
 
 def paired_ratio(ours: list, plain: list, resamples: int = 2000) -> tuple:
@@ -121,7 +178,9 @@ def main() -> int:
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build", nargs="?", type=pathlib.Path, default=ROOT / "build" / "web")
     parser.add_argument("--runs", type=int, default=100)
+    parser.add_argument("--only", help="only the rows whose name holds this text, e.g. phone")
     args = parser.parse_args()
+    missed = []
     build = args.build.resolve()
     page, site, wasm = build / "poezdka.html", build / "site", build / "web" / "poezdka.wasm"
     font = build / "web" / "PoezdkaSans.woff2"
@@ -150,6 +209,7 @@ def main() -> int:
         shutil.copy(page, root / page.name)
         (root / "blank.html").write_text("<!DOCTYPE html>\n<title>blank</title>\n")
         httpd, url = serve(root, ISOLATED)
+        phone_httpd, phone_url = serve(root, ISOLATED, compress=True)
         try:
             pairs = {
                 "one-file page from disk": ({"poezdka": page.as_uri(),
@@ -159,33 +219,50 @@ def main() -> int:
                 "site over http": ({"poezdka": url + "site/", "plain": url + "plain.html"},
                                    url + "blank.html"),
             }
-            for rate, target in TARGETS.items():
-                for row, (how, (pages, blank)) in enumerate(pairs.items()):
-                    # A browser and profile of its own for each row, so that no row inherits what
-                    # the rows before it left in the browser (processes, workers, storage).
-                    driver = start_browser(str(pathlib.Path(tmp) / f"profile-{rate}-{row}"))
-                    try:
-                        times = paint_times(driver, pages, args.runs, rate, blank)
-                    finally:
-                        driver.quit()
-                    ours, plain = (statistics.median(times[k]) for k in ("poezdka", "plain"))
-                    ratio, low, high = paired_ratio(times["poezdka"], times["plain"])
-                    print(f"paint, CPU {'at full speed' if rate == 1 else f'throttled {rate}x'}, {how}: "
-                          f"ratio {ratio:.2f}, the median of {args.runs} runs (target <= {target}; "
-                          f"95 % of resamples {low:.2f}-{high:.2f}); medians {ours:.1f} ms against "
-                          f"{plain:.1f} ms, their ratio {ours / plain:.2f}")
-                    for k in ("poezdka", "plain"):
-                        print(f"  {k:8} " + " ".join(f"{t:.1f}" for t in times[k]))
+            rows = [(f"CPU {'at full speed' if rate == 1 else f'throttled {rate}x'}, {how}",
+                     rate, pages, blank, {}, target, USABLE_TARGET if rate == 4 else None)
+                    for rate, target in TARGETS.items() for how, (pages, blank) in pairs.items()]
+            rows += [(f"CPU throttled 4x, phone's network, site, {visit}", 4,
+                      {"poezdka": phone_url + "site/", "plain": phone_url + "plain.html"},
+                      phone_url + "blank.html", {"network": PHONE, "worker": "repeat" in visit},
+                      None, target) for visit, target in PHONE_TARGETS.items()]
+            for number, (row, rate, pages, blank, how, paint_target, usable_target) in enumerate(rows):
+                if args.only and args.only not in row:
+                    continue
+                # A browser and profile of its own for each row, so that no row inherits what the
+                # rows before it left in the browser (processes, workers, storage).
+                driver = start_browser(str(pathlib.Path(tmp) / f"profile-{number}"))
+                try:
+                    times = load_times(driver, pages, args.runs, rate, blank, **how)
+                finally:
+                    driver.quit()
+                plain = times["plain"]["paint"]
+                for what, target in (("paint", paint_target), ("usable", usable_target)):
+                    ours = times["poezdka"][what]
+                    ratio, low, high = paired_ratio(ours, plain)
+                    goal = f"target <= {target}; " if target else ""
+                    print(f"{what}, {row}: ratio {ratio:.2f}, the median of {args.runs} runs "
+                          f"({goal}95 % of resamples {low:.2f}-{high:.2f}); medians "
+                          f"{statistics.median(ours):.1f} ms against the plain page's paint "
+                          f"{statistics.median(plain):.1f} ms, their ratio "
+                          f"{statistics.median(ours) / statistics.median(plain):.2f}")
+                    if target and high > target:
+                        missed.append(f"{what}, {row}: {ratio:.2f} ({low:.2f}-{high:.2f}) > {target}")
+                    print(f"  {'poezdka':8} " + " ".join(f"{t:.1f}" for t in ours))
+                print(f"  {'plain':8} " + " ".join(f"{t:.1f}" for t in plain))
         finally:
-            httpd.shutdown()
-            httpd.server_close()
+            for server in (httpd, phone_httpd):
+                server.shutdown()
+                server.server_close()
 
     node = shutil.which("node") or "/usr/bin/node"
     press = subprocess.run([node, HERE / "press_bench.mjs", wasm], capture_output=True, text=True, check=True)
     print("press (target <= 3 µs for one press):")
     for line in press.stdout.strip().splitlines():
         print(f"  {line}")
-    return 0
+    for line in missed:
+        print(f"missed (the 95 % interval reaches beyond the target): {line}")
+    return 1 if missed else 0
 
 
 if __name__ == "__main__":

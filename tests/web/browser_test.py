@@ -982,6 +982,8 @@ class Site(Browser):
         self.assertEqual(before, [])
         self.assertLessEqual({"manifest.webmanifest", "poezdka.js", "poezdka.wasm", "PoezdkaSans.woff2"},
                              set(after))
+        # Each once: the core, fetched beside the module, is the one the module's fetch takes.
+        self.assertEqual(sorted(after), sorted(set(after)))
 
     def test_offline_reload_still_computes(self):
         server = self.serve()

@@ -16,12 +16,32 @@ function loadFont(element) {
   return face.load().then(() => document.documentElement.classList.add('font-in'), () => {});
 }
 
-// The window is painted (inert) before the font and the core load (firstPaint is the page's
-// plain script's). Without WebAssembly, missing or blocked, one sentence stands in its place and
-// the rest of this script never runs.
+// The window is painted (inert) before the core loads (firstPaint is the page's plain script's),
+// and the font only once the window is usable: on a slow network it would share the line with the
+// core. Without WebAssembly, missing or blocked, one sentence stands in its place and the rest of
+// this script never runs.
 await firstPaint;
-const font = loadFont(byId('Font'));
-const core = await Core.load(byId('Core')).catch(() => {
+const loading = Core.load(byId('Core'));
+
+// The decimal separator: the browser locale's when it is one character, "." otherwise.
+let separator = 46;
+function readSeparator() {
+  let decimal = '.';
+  try {
+    const part = new Intl.NumberFormat(navigator.language)
+      .formatToParts(1.5)
+      .find((p) => p.type === 'decimal');
+    if (part && [...part.value].length === 1) decimal = part.value;
+  } catch {
+    // An unknown locale tag: the full stop.
+  }
+  separator = decimal.codePointAt(0);
+}
+window.addEventListener('languagechange', readSeparator);
+// The first reading of a number format takes the browser several milliseconds (tens on a slow
+// phone): it is done while the core is on its way.
+readSeparator();
+const core = await loading.catch(() => {
   byId('Form1').hidden = true;
   byId('NoCore').hidden = false;
   return new Promise(() => {});
@@ -39,23 +59,6 @@ const tabOrder = [...edits, checkBox, button];
 const coarsePointer = matchMedia('(pointer: coarse)');
 // The controls as the core names them (PoezdkaControl).
 const controls = [null, ...edits, button];
-
-// The decimal separator: the browser locale's when it is one character, "." otherwise.
-let separator = 46;
-function readSeparator() {
-  let decimal = '.';
-  try {
-    const part = new Intl.NumberFormat(navigator.language)
-      .formatToParts(1.5)
-      .find((p) => p.type === 'decimal');
-    if (part && [...part.value].length === 1) decimal = part.value;
-  } catch {
-    // An unknown locale tag: the full stop.
-  }
-  separator = decimal.codePointAt(0);
-}
-readSeparator();
-window.addEventListener('languagechange', readSeparator);
 
 // Entering a field selects its whole text, unless the left mouse button put the caret there
 // or the field had the focus when the page was left and gets it back now.
@@ -407,6 +410,7 @@ coarsePointer.addEventListener('change', layOut);
 
 byId('Form1').inert = false;
 edits[0].focus({ preventScroll: true });
+const font = loadFont(byId('Font'));
 // The site (the page with a manifest, which the site's start gives it with siteScript) keeps
 // itself for offline use by its service worker; without one (a private window, a browser that has
 // none) it still works, online.

@@ -8,9 +8,14 @@ function siteScript(file, policy) {
 // The site's start once the window is painted: its manifest, which the browser would otherwise
 // fetch as soon as the page is parsed, before that paint; then the module, which a module element
 // in the page would have the browser fetch, compile and run before it.
+// The core is fetched beside the module, not after it (a round trip more on a phone's network):
+// the module's fetch of it finds it on its way.
 firstPaint.then(() => {
-  document.head.append(Object.assign(document.createElement('link'),
-    { rel: 'manifest', href: '@MANIFEST_FILE@' }));
+  const link = (attributes) => Object.assign(document.createElement('link'), attributes);
+  document.head.append(link({ rel: 'manifest', href: '@MANIFEST_FILE@' }), link({
+    rel: 'preload', as: 'fetch', crossOrigin: 'anonymous',
+    href: document.getElementById('Core').dataset.src,
+  }));
   document.body.append(Object.assign(document.createElement('script'),
     { type: 'module', src: siteScript('@SCRIPT_FILE@', 'poezdka-site') }));
 });
