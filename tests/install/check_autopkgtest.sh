@@ -25,6 +25,10 @@ for tool in debootstrap unshare chroot; do
   command -v "$tool" >/dev/null || skip "no $tool (debootstrap is in [test] of scripts/packages.txt)"
 done
 . /etc/os-release
+# In a chroot / is no mount point, and unshare cannot make its mounts private.
+awk '$5 == "/" { found = 1 } END { exit !found }' /proc/self/mountinfo ||
+  skip "/ is not a mount point here (a chroot): run the tests in a root of its own" \
+    "(systemd-nspawn, or unshare --mount with pivot_root)"
 why=$(unshare --mount --pid --fork true 2>&1) ||
   skip "no mount and process namespaces here: ${why:-unshare failed}"
 if [ "$ID" != debian ] || [ -z "${VERSION_CODENAME:-}" ]; then

@@ -98,6 +98,11 @@ def browser_flags(profile: str) -> list:
 def user_namespaces_refused() -> str:
     """Why this process cannot make a user namespace (what Chromium's sandbox starts with), or ""
     where it can."""
+    # The kernel makes no user namespace for a process whose root is not a mount point.
+    mounts = pathlib.Path("/proc/self/mountinfo")
+    if mounts.exists() and not any(line.split()[4] == "/"
+                                   for line in mounts.read_text().splitlines()):
+        return "this process is in a chroot, where the kernel makes none whatever the sysctls say"
     limit = pathlib.Path("/proc/sys/user/max_user_namespaces")
     if limit.exists() and limit.read_text().strip() == "0":
         return "user.max_user_namespaces is 0"
@@ -131,9 +136,10 @@ def browser_start_failure() -> str:
             return (f"Chromium cannot start its sandbox: {cause}, as in a chroot or container "
                     "made without them. Allow unprivileged user namespaces (as root: sysctl "
                     "user.max_user_namespaces=10000, kernel.unprivileged_userns_clone=1 where it "
-                    "exists; a container started with user namespaces allowed), or run the tests "
-                    "as root in such a throw-away root, where the test starts Chromium without "
-                    "its sandbox")
+                    "exists; a container started with user namespaces allowed; in place of a "
+                    "chroot, a root of its own: systemd-nspawn, or unshare --mount with "
+                    "pivot_root), or run the tests as root in such a throw-away root, where the "
+                    "test starts Chromium without its sandbox")
         last = output[-1] if output else "no output"
         return f"Chromium does not start (exit status {run.returncode}): {last}"
     finally:
