@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The page in a real browser: Debian's Chromium, headless, driven by chromedriver with real key
-and mouse events (python3-selenium).
+"""The page in a real browser, driven with real key and mouse events of the engine's own driver:
+Debian's Chromium, headless, by chromedriver (python3-selenium); Firefox ESR, headless, by its
+built-in WebDriver BiDi (firefox_bidi.py); WebKitGTK's MiniBrowser by WebKitWebDriver on a
+private X display. A row an engine's driver cannot drive says why, and runs in the others.
 
-    browser_test.py --page build/release/poezdka.html [--site build/release/site]
-                    --trip-rows web_core_tables [--screenshots DIR] [--rows all|axe|others]
-                    [--npm DIR] [unittest options, e.g. -k Road]
+    browser_test.py [--engine chromium|firefox|webkit] --page build/release/poezdka.html
+                    [--site build/release/site] --trip-rows web_core_tables [--screenshots DIR]
+                    [--rows all|axe|others] [--npm DIR] [unittest options, e.g. -k Road]
 
 The trip rows come from the core's tests (web_core_tables --trip-rows); the site folder, served
 on 127.0.0.1, is by default the one beside the page. Every wait has a
@@ -20,6 +22,7 @@ import os
 import pathlib
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import struct
@@ -30,12 +33,27 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.webkitgtk.options import Options as WebKitOptions
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from firefox_bidi import FirefoxBiDi  # noqa: E402
+from xsession import XSession  # noqa: E402
+
 ARGS = None
+# The engine of this run (--engine), and for WebKit the X session its browser shows on.
+ENGINE = "chromium"
+X_SESSION = None
+MINIBROWSER = pathlib.Path("/usr/lib") / f"{os.uname().machine}-linux-gnu" / "webkit2gtk-4.1" / "MiniBrowser"
+# Each engine's programs, and the Debian packages they come in.
+ENGINES = {
+    "chromium": {"chromium": "chromium", "chromedriver": "chromium-driver"},
+    "firefox": {"firefox-esr": "firefox-esr"},
+    "webkit": {"WebKitWebDriver": "webkit2gtk-driver", str(MINIBROWSER): "webkit2gtk-driver"},
+}
 HEAD = "Поездка в город "
 FUEL = "расход топлива составит  "
 # The designed layout in client pixels: left, top, width, height (None: sized to the text).
@@ -166,19 +184,83 @@ REPORT_VIOLATIONS = ("document.addEventListener('securitypolicyviolation', (e) =
 
 def policy_violations(driver) -> list:
     """What the browser's console said of the policy since it was last asked: its own
-    "Refused to ..." and Trusted Types errors, and the violations the pages saw."""
+    "Refused to ..." and Trusted Types errors, and the violations the pages saw. (WebKit's
+    driver reads no console: there it has nothing to say.)"""
+    if ENGINE == "webkit":
+        return []
     said = [entry["message"] for entry in driver.get_log("browser")]
     return [m for m in said if re.search(r"Content Security Policy|Trusted ?Type|policy violation", m)]
 
 
-def start_browser(profile: str, scale: int = 1, extra_flags=()) -> webdriver.Chrome:
+def free_port() -> int:
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebKitDriver(webdriver.Remote):
+    """MiniBrowser through a WebKitWebDriver of its own on the run's X display; quit() ends both."""
+
+    def __init__(self, env):
+        port = free_port()
+        self.service = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        options = WebKitOptions()
+        options.binary_location = str(MINIBROWSER)
+        options.add_argument("--automation")
+        url = f"http://127.0.0.1:{port}"
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    self.service.kill()
+                    raise
+                time.sleep(0.05)
+        super().__init__(command_executor=url, options=options)
+
+    def quit(self):
+        try:
+            super().quit()
+        finally:
+            self.service.terminate()
+            self.service.wait()
+
+    def set_viewport(self, width, height, scale=1):
+        """The window sized so that the page gets width × height (the browser's toolbar aside).
+        MiniBrowser's window is at least 447 px wide."""
+        self.set_window_rect(width=width, height=height)
+        inner = self.execute_script("return [innerWidth, innerHeight]")
+        self.set_window_rect(width=2 * width - inner[0], height=2 * height - inner[1])
+
+
+def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU", prefs=None,
+                  size=(640, 360)):
+    """The engine's browser on a throw-away profile, showing a page of the size given:
+    extra_flags are Chromium's, prefs Firefox's preferences."""
+    if ENGINE == "firefox":
+        driver = FirefoxBiDi(profile, prefs={"intl.accept_languages": language, **(prefs or {})})
+        driver.add_preload_script(REPORT_VIOLATIONS)
+        driver.set_viewport(*size, scale)
+        return driver
+    if ENGINE == "webkit":
+        locale = language.replace("-", "_") + ".UTF-8"
+        driver = WebKitDriver({
+            **X_SESSION.env, "LANG": locale, "LC_ALL": locale, "LANGUAGE": language.replace("-", "_"),
+            "GDK_SCALE": str(scale), "MESA_SHADER_CACHE_DISABLE": "true"})
+        driver.set_script_timeout(30)
+        driver.set_page_load_timeout(30)
+        driver.set_viewport(*size)
+        return driver
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    flags = [*browser_flags(profile), "--window-size=640,360", f"--force-device-scale-factor={scale}",
-             *extra_flags]
+    flags = [*browser_flags(profile), f"--window-size={size[0]},{size[1]}",
+             f"--force-device-scale-factor={scale}", *extra_flags]
     for flag in flags:
         options.add_argument(flag)
-    options.add_experimental_option("prefs", {"intl.accept_languages": "ru-RU"})
+    options.add_experimental_option("prefs", {"intl.accept_languages": language})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
     driver = webdriver.Chrome(service=service, options=options)
@@ -186,6 +268,49 @@ def start_browser(profile: str, scale: int = 1, extra_flags=()) -> webdriver.Chr
     driver.set_script_timeout(30)
     driver.set_page_load_timeout(30)
     return driver
+
+
+def set_viewport(driver, width, height, scale=1, mobile=False):
+    """The page's viewport width × height at the device scale given (a phone's with mobile)."""
+    if ENGINE == "chromium":
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+    else:
+        driver.set_viewport(width, height, scale)
+
+
+def clear_viewport(driver):
+    """Back to the viewport the browser was started with."""
+    if ENGINE == "chromium":
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    else:
+        driver.set_viewport(640, 360)
+
+
+NARROW_WINDOW = "MiniBrowser's window is no narrower than 447 px: no viewport of 300 × 120"
+ONLY_CHROMIUM_COMMITS = ("only Chromium's driver commits text as an input method does "
+                         "(Input.insertText)")
+
+
+def known_fault_in(*engines, why):
+    """The test fails in the engines named, for the reason given, until the page is mended
+    there: it is run and counted as an expected failure (passing there fails the run)."""
+    def mark(test):
+        test.known_fault = (engines, why)
+        return test
+    return mark
+
+
+def only_in(*engines, why):
+    """The test runs in the engines named; elsewhere it is skipped with the reason, one line."""
+    def wrap(test):
+        @functools.wraps(test)
+        def run(self, *args, **kwargs):
+            if ENGINE not in engines:
+                self.skipTest(why)
+            return test(self, *args, **kwargs)
+        return run
+    return wrap
 
 
 class Browser(unittest.TestCase):
@@ -196,7 +321,7 @@ class Browser(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+        cls.profile = tempfile.mkdtemp(prefix=f"poezdka-{ENGINE}-")
         cls.driver = start_browser(cls.profile)
         cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
 
@@ -209,6 +334,13 @@ class Browser(unittest.TestCase):
         # No row sees the page's policy refuse anything but where it means to.
         policy_violations(self.driver)
         self.addCleanup(lambda: self.assertEqual(policy_violations(self.driver), []))
+
+    def assert_reported(self, text):
+        """The console said the text of the policy since last asked (not checked in WebKit,
+        whose driver reads no console)."""
+        said = policy_violations(self.driver)
+        if ENGINE != "webkit":
+            self.assertTrue(any(text in m for m in said), said)
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -256,6 +388,12 @@ class Page(Browser):
         reaches every open page)."""
         d = cls.driver
         if cls.language == language:
+            return
+        if ENGINE != "chromium":
+            # Their languages are read at start: the browser starts again in the new one.
+            cls.driver.quit()
+            cls.driver = start_browser(cls.profile, language=language)
+            cls.language = language
             return
         page = d.current_window_handle
         d.switch_to.new_window("tab")
@@ -359,6 +497,7 @@ class Page(Browser):
     def test_road_en(self):
         self.road("en-US", ".")
 
+    @only_in("chromium", why="only Chromium's settings page changes the languages of a running browser")
     def test_separator_read_again_on_languagechange(self):
         self.open("ru-RU")
         self.keys("120", Keys.ENTER, "45.5", Keys.ENTER)
@@ -488,27 +627,39 @@ class Page(Browser):
         start, end, _ = self.selection("Edit1")
         self.assertEqual(start, end, "a left click selects nothing")
 
+    def enter_down(self, release=False):
+        """Enter pressed down (again: an automatic repeat), or let go."""
+        if ENGINE == "chromium":
+            enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
+                     "nativeVirtualKeyCode": 13, "text": "\r", "unmodifiedText": "\r"}
+            repeat = getattr(self, "enter_held", False)
+            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": "keyUp" if release else "keyDown", "autoRepeat": repeat, **enter})
+        elif release:
+            ActionChains(self.driver).key_up(Keys.ENTER).perform()
+        else:
+            ActionChains(self.driver).key_down(Keys.ENTER).perform()
+        self.enter_held = not release
+
+    @only_in("chromium", "firefox", why="WebKitWebDriver lets go of a key before pressing it again: "
+             "no automatic repeat")
     def test_enter_held_down_and_right_click(self):
         self.open("ru-RU")
         self.keys("120", Keys.TAB, "45,5", Keys.TAB, "8")
         self.el("Edit1").click()
         # Enter held: each automatic repeat moves one step; on the button each one presses it.
-        enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
-                 "nativeVirtualKeyCode": 13, "text": "\r", "unmodifiedText": "\r"}
+        # (A key pressed again before it is let go is a repeat in the WebDriver drivers.)
         steps = ["Edit2", "Edit3", "Button1"]
-        for k, expected in enumerate(steps):
-            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
-                                        {"type": "keyDown", "autoRepeat": k > 0, **enter})
+        for expected in steps:
+            self.enter_down()
             self.assertEqual(self.focused(), expected)
         self.assertEqual(self.text("Label4"), "")
-        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
-                                    {"type": "keyDown", "autoRepeat": True, **enter})
+        self.enter_down()
         self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
         self.js("document.getElementById('Label4').textContent = ''")
-        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
-                                    {"type": "keyDown", "autoRepeat": True, **enter})
+        self.enter_down()
         self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
-        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", **enter})
+        self.enter_down(release=True)
         # A right-button click enters the field with its whole text selected.
         ActionChains(self.driver).context_click(self.el("Edit2")).perform()
         self.assertEqual(self.focused(), "Edit2")
@@ -535,6 +686,8 @@ class Page(Browser):
         self.keys(Keys.BACKSPACE, Keys.BACKSPACE, Keys.BACKSPACE, ".")
         self.assertEqual(self.value("Edit1"), "12,")
         # Text from the input method's commit goes through the decision one character at a time.
+        if ENGINE != "chromium":
+            self.skipTest(ONLY_CHROMIUM_COMMITS)
         self.driver.execute_cdp_cmd("Input.imeSetComposition",
                                     {"text": "4.5", "selectionStart": 3, "selectionEnd": 3})
         self.driver.execute_cdp_cmd("Input.insertText", {"text": "4.5"})
@@ -553,13 +706,24 @@ class Page(Browser):
                 self.driver.execute_cdp_cmd("Input.insertText", {"text": "2,5"})
                 self.assertEqual(self.value("Edit1"), "2,5")
 
+    @only_in("chromium", "firefox", why="WebKitWebDriver delivers no Ctrl+C or Ctrl+V to a field")
     def test_long_paste_is_answered(self):
         self.open("ru-RU")
-        self.driver.execute_cdp_cmd("Browser.grantPermissions", {
-            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
         megabyte = "0" * (1 << 20) + "120,5"
-        self.driver.execute_async_script(
-            "navigator.clipboard.writeText(arguments[0]).then(arguments[1], arguments[1])", megabyte)
+        if ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Browser.grantPermissions", {
+                "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+            self.driver.execute_async_script(
+                "navigator.clipboard.writeText(arguments[0]).then(arguments[1], arguments[1])",
+                megabyte)
+        else:
+            # Copied with the keys from a text area of the test's own, which then goes.
+            self.js("const t = document.createElement('textarea'); t.id = 'Copied';"
+                    "t.value = arguments[0]; document.body.append(t); t.focus(); t.select()",
+                    megabyte)
+            self.chord(Keys.CONTROL, "c")
+            self.js("document.getElementById('Copied').remove();"
+                    "document.getElementById('Edit1').focus()")
         self.chord(Keys.CONTROL, "v")
         self.wait_for(lambda: self.js("return document.getElementById('Edit1').value.length")
                       == len(megabyte), "the paste arrives")
@@ -573,8 +737,12 @@ class Page(Browser):
 
     # --- typing as a field does it: scrolling, undo, a long text in one go -----------------------
     def field_scroll(self, id_):
-        return self.js("const e = document.getElementById(arguments[0]);"
-                       "return [e.scrollLeft, e.scrollWidth - e.clientWidth]", id_)
+        """How far the field is scrolled, and how far it can be, once the browser has drawn the
+        typed text (Firefox scrolls to the caret of a typed character as it draws)."""
+        return self.driver.execute_async_script(
+            "const e = document.getElementById(arguments[0]), done = arguments[1];"
+            "requestAnimationFrame(() => requestAnimationFrame(() =>"
+            "  done([e.scrollLeft, e.scrollWidth - e.clientWidth])))", id_)
 
     def test_typed_text_scrolls_the_field(self):
         self.open("ru-RU")
@@ -590,19 +758,33 @@ class Page(Browser):
                 self.assertGreaterEqual(left, most - 2, "the caret and the newest digits are in view")
                 self.assertEqual(self.selection("Edit1"), [len(expected)] * 3)
 
+    @known_fault_in("firefox", why="Firefox keeps each character the page inserts as an undo step "
+                    "of its own: Ctrl+Z takes back the last character only")
     def test_ctrl_z_undoes_typed_text(self):
         self.open("ru-RU")
         self.keys("120", Keys.ENTER, "45.5")
         self.assertEqual(self.value("Edit2"), "45,5")
-        self.chord(Keys.CONTROL, "z")
+        # WebKitWebDriver delivers no Ctrl+Z or Ctrl+Y to a plain input (the page's keys reach
+        # it, the editing shortcuts do not): there the editing commands stand for them.
+        if ENGINE == "webkit":
+            undo = lambda: self.js("document.execCommand('undo')")
+            redo = lambda: self.js("document.execCommand('redo')")
+        else:
+            undo = lambda: self.chord(Keys.CONTROL, "z")
+            # Firefox on Linux redoes with Ctrl+Shift+Z only.
+            redo = lambda: self.chord(Keys.CONTROL, "y") if ENGINE == "chromium" else \
+                ActionChains(self.driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT) \
+                .send_keys("z").key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
+        undo()
         self.assertEqual(self.value("Edit2"), "")
-        self.chord(Keys.CONTROL, "y")
+        redo()
         self.assertEqual(self.value("Edit2"), "45,5")
         # The typed separator is one more character for the decision: a second one is refused.
         self.keys(".")
         self.assertEqual(self.value("Edit2"), "45,5")
         self.assertEqual(self.value("Edit1"), "120")
 
+    @only_in("chromium", why=ONLY_CHROMIUM_COMMITS)
     def test_long_text_in_one_go(self):
         """An input method's commit and an insertText of 32 KiB and 100 KiB: one decision each,
         the separator typed once, the caret at the end and in view."""
@@ -753,7 +935,9 @@ class Page(Browser):
         self.wait_for(lambda: self.js("return document.fonts.check('11px \"Poezdka Sans\"')"),
                       "the page font is loaded")
         # The probe tells a missing character: the euro sign and the guillemets are left out.
-        self.assertEqual(self.uncovered("1€«»"), "€«»")
+        # (WebKitGTK draws them in one fallback font whatever the generic family: no telling.)
+        if ENGINE != "webkit":
+            self.assertEqual(self.uncovered("1€«»"), "€«»")
         texts = [self.driver.title, self.js("return document.getElementById('Form1').innerText"),
                  self.text("NoCore")]
         self.fill("1,5E3", "45,5", "8e0", False)
@@ -775,12 +959,12 @@ class Page(Browser):
             with self.subTest(text=text):
                 self.assertEqual(self.uncovered(text.replace("\n", "")), "", text)
 
+    @only_in("chromium", "firefox", why=NARROW_WINDOW)
     def test_scroll_bars_when_the_viewport_is_smaller(self):
         self.open("ru-RU")
         d = self.driver
         try:
-            d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                              {"width": 300, "height": 120, "deviceScaleFactor": 1, "mobile": False})
+            set_viewport(d, 300, 120)
             extent = self.js("const s = document.scrollingElement;"
                              "return [s.scrollWidth, s.scrollHeight, s.clientWidth, s.clientHeight]")
             self.assertGreaterEqual(extent[0], 497)
@@ -799,14 +983,14 @@ class Page(Browser):
             self.assertEqual(self.focused(), "Button1")
             self.assertEqual(scroll(), [467 - width, 169 - height])
         finally:
-            d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            clear_viewport(d)
 
+    @only_in("chromium", "firefox", why=NARROW_WINDOW)
     def test_check_box_scrolled_into_view_with_its_caption(self):
         self.open("ru-RU")
         d = self.driver
         try:
-            d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                              {"width": 300, "height": 120, "deviceScaleFactor": 1, "mobile": False})
+            set_viewport(d, 300, 120)
             width = self.js("return document.scrollingElement.clientWidth")
             self.keys(Keys.TAB, Keys.TAB, Keys.TAB)
             self.assertEqual(self.focused(), "CheckBox1")
@@ -818,9 +1002,10 @@ class Page(Browser):
             self.assertEqual(self.focused(), "CheckBox1")
             self.assertEqual(self.js("return [scrollX, scrollY]"), [473 - width, 0])
         finally:
-            d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+            clear_viewport(d)
 
     # --- accessibility ---------------------------------------------------------------------------
+    @only_in("chromium", why="the accessibility tree is read through Chromium's DevTools protocol")
     def test_accessibility_tree(self):
         self.open("ru-RU")
         names = sorted(self.ax_name(n) for n in self.ax_nodes("textbox"))
@@ -948,11 +1133,16 @@ class Site(Browser):
         self.open(server.url)
         self.wait_for_worker()
         self.wait_for_font()
-        errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
-        self.assertEqual(errors["installabilityErrors"], [])
-        manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
-        self.assertEqual(manifest["errors"], [])
-        self.assertEqual(manifest["url"], server.url + "manifest.webmanifest")
+        with self.subTest("installability"):
+            if ENGINE != "chromium":
+                self.skipTest("only Chromium's DevTools protocol answers whether a page is installable")
+            errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})
+            self.assertEqual(errors["installabilityErrors"], [])
+            manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
+            self.assertEqual(manifest["errors"], [])
+            self.assertEqual(manifest["url"], server.url + "manifest.webmanifest")
+        self.assertEqual(self.js("return document.querySelector('link[rel=manifest]').href"),
+                         server.url + "manifest.webmanifest")
         site = pathlib.Path(ARGS.site)
         data = json.loads((site / "manifest.webmanifest").read_text(encoding="utf-8"))
         self.assertEqual({k: data[k] for k in ("name", "short_name", "display", "lang", "start_url")},
@@ -985,9 +1175,15 @@ class Site(Browser):
             "const names = (early) => performance.getEntriesByType('resource')"
             "  .filter((r) => (r.startTime < paint) === early).map((r) => r.name.split('/').pop());"
             "return [names(true), names(false)]")
+        # Firefox fetches the page's icon early; no paint waits for an icon.
+        if ENGINE == "firefox":
+            before = [name for name in before if not name.endswith(".png")]
         self.assertEqual(before, [])
-        self.assertLessEqual({"manifest.webmanifest", "poezdka.js", "poezdka.wasm", "PoezdkaSans.woff2"},
-                             set(after))
+        # Only Chromium reads the manifest of a page not installed.
+        later = {"poezdka.js", "poezdka.wasm", "PoezdkaSans.woff2"}
+        if ENGINE == "chromium":
+            later.add("manifest.webmanifest")
+        self.assertLessEqual(later, set(after))
         # Each once: the core, fetched beside the module, is the one the module's fetch takes.
         self.assertEqual(sorted(after), sorted(set(after)))
 
@@ -1009,7 +1205,7 @@ class Site(Browser):
         if ARGS.screenshots:
             out = pathlib.Path(ARGS.screenshots)
             out.mkdir(parents=True, exist_ok=True)
-            self.driver.save_screenshot(str(out / "site-offline.png"))
+            self.driver.save_screenshot(str(out / f"{ENGINE}-site-offline.png"))
 
     def build_site(self, folder, module_tail, caption="Вычислить"):
         """A site built by build_page.py from the build's module with a custom section holding
@@ -1075,8 +1271,9 @@ class Site(Browser):
         server = self.serve()
         self.driver.get(server.url + "?csp")
         self.no_core()
-        self.assertTrue(any("wasm-eval" in m for m in policy_violations(self.driver)))
+        self.assert_reported("wasm-eval")
 
+    @only_in("chromium", why="script is switched off through Chromium's DevTools protocol")
     def test_no_script(self):
         server = self.serve()
         self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
@@ -1130,8 +1327,7 @@ class Policy(Browser):
         for name, markup, directive in self.MARKUP:
             with self.subTest(name):
                 self.ready_and_untouched(self.injected_copy(pathlib.Path(ARGS.page), markup).as_uri())
-                said = policy_violations(self.driver)
-                self.assertTrue(any(f"policy violation: {directive}" in m for m in said), said)
+                self.assert_reported(f"policy violation: {directive}")
 
     def test_script_written_through_the_dom_is_blocked(self):
         server = Server(ARGS.site)
@@ -1143,17 +1339,20 @@ class Policy(Browser):
                     self.assertEqual(self.js(f"try {{ {sink}; return 'written' }}"
                                              " catch (e) { return e.name }"), "TypeError")
                     self.assertIsNone(self.js("return window.injected ?? null"))
-                    said = policy_violations(self.driver)
-                    self.assertTrue(any("require-trusted-types-for" in m for m in said), said)
+                    self.assert_reported("require-trusted-types-for")
 
 
 class NoWebAssembly(unittest.TestCase):
     """A browser without WebAssembly (V8 run without its compilers has none): the one-file page
     and the served site show the sentence."""
 
+    @only_in("chromium", "firefox", why="WebKitGTK has no switch for WebAssembly (it does not "
+             "heed JSC_useWebAssembly=false)")
     def test_sentence_in_place_of_the_window(self):
-        profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
-        d = start_browser(profile, extra_flags=["--js-flags=--jitless"])
+        profile = tempfile.mkdtemp(prefix=f"poezdka-{ENGINE}-")
+        # V8 without its compilers; Firefox told to have none.
+        d = start_browser(profile, extra_flags=["--js-flags=--jitless"],
+                          prefs={"javascript.options.wasm": False})
         server = Server(ARGS.site)
         try:
             site = Site()
@@ -1164,11 +1363,10 @@ class NoWebAssembly(unittest.TestCase):
                     self.assertEqual(d.execute_script("return typeof WebAssembly"), "undefined")
                     site.no_core()
             if ARGS.screenshots:
-                d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                  {"width": 521, "height": 199, "deviceScaleFactor": 1, "mobile": False})
+                set_viewport(d, 521, 199)
                 out = pathlib.Path(ARGS.screenshots)
                 out.mkdir(parents=True, exist_ok=True)
-                d.save_screenshot(str(out / "no-webassembly.png"))
+                d.save_screenshot(str(out / f"{ENGINE}-no-webassembly.png"))
         finally:
             server.stop()
             d.quit()
@@ -1183,6 +1381,12 @@ class Touch(Browser):
     TEXTS = ["Label1", "Label2", "Label3", "Label4", "Label5", "Edit1", "Edit2", "Edit3",
              "CheckBox1Frame", "Button1"]
     TARGETS = ["Edit1", "Edit2", "Edit3", "CheckBox1Frame", "Button1"]
+
+    @classmethod
+    def setUpClass(cls):
+        if ENGINE != "chromium":
+            raise unittest.SkipTest("the touch screen is emulated through Chromium's DevTools protocol")
+        super().setUpClass()
 
     def phone(self, width, height, scale=2):
         d = self.driver
@@ -1426,6 +1630,9 @@ class Settings(Browser):
 
     @classmethod
     def setUpClass(cls):
+        if ENGINE != "chromium":
+            raise unittest.SkipTest("colour schemes, font sizes and print are set through Chromium's "
+                                    "settings page and DevTools protocol")
         super().setUpClass()
         d = cls.driver
         # The browser's settings page (chrome://settings/fonts), open beside the page's tab.
@@ -1653,24 +1860,22 @@ class Screenshots(unittest.TestCase):
         out = pathlib.Path(ARGS.screenshots)
         out.mkdir(parents=True, exist_ok=True)
         for scale in (1, 2):
-            profile = tempfile.mkdtemp(prefix="poezdka-chromium-")
+            profile = tempfile.mkdtemp(prefix=f"poezdka-{ENGINE}-")
             d = start_browser(profile, scale)
             try:
                 d.get(pathlib.Path(ARGS.page).resolve().as_uri())
                 WebDriverWait(d, 10).until(
                     lambda _: d.execute_script("return document.documentElement.dataset.ready"))
                 self.assertEqual(d.execute_script("return devicePixelRatio"), scale)
-                d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                  {"width": 521, "height": 199, "deviceScaleFactor": scale,
-                                   "mobile": False})
-                d.save_screenshot(str(out / f"start-scale{scale}.png"))
+                set_viewport(d, 521, 199, scale)
+                d.save_screenshot(str(out / f"{ENGINE}-start-scale{scale}.png"))
                 ActionChains(d).send_keys("120", Keys.ENTER, "45.5", Keys.ENTER, "8", Keys.ENTER,
                                           Keys.ENTER).perform()
-                d.save_screenshot(str(out / f"result-scale{scale}.png"))
+                d.save_screenshot(str(out / f"{ENGINE}-result-scale{scale}.png"))
                 ActionChains(d).key_down(Keys.SHIFT).send_keys(Keys.TAB, Keys.TAB, Keys.TAB,
                                                                Keys.TAB).key_up(Keys.SHIFT).send_keys(
                     Keys.BACKSPACE, Keys.ENTER, Keys.ENTER, Keys.ENTER, Keys.ENTER).perform()
-                d.save_screenshot(str(out / f"notice-scale{scale}.png"))
+                d.save_screenshot(str(out / f"{ENGINE}-notice-scale{scale}.png"))
                 size = d.execute_script("return [innerWidth, innerHeight]")
                 self.assertEqual(size, [521, 199])
             finally:
@@ -1713,6 +1918,7 @@ def main():
                         help="the rows that need axe-core, the others, or all")
     parser.add_argument("--npm", default=str(pathlib.Path(__file__).resolve().parent / "npm"),
                         help="the npm folder that holds axe-core (default: tests/web/npm)")
+    parser.add_argument("--engine", choices=sorted(ENGINES), default="chromium")
     ARGS, rest = parser.parse_known_args()
     if ARGS.rows == "axe" and axe_missing():
         if in_ci():
@@ -1721,19 +1927,36 @@ def main():
         print(f"SKIPPED: {axe_missing()}")
         sys.exit(77)
     ARGS.site = ARGS.site or str(pathlib.Path(ARGS.page).resolve().parent / "site")
+    global ENGINE, X_SESSION
+    ENGINE = ARGS.engine
     # Debian packages Chromium and its driver as programs (scripts/setup installs them there);
     # Ubuntu ships them only as snaps, which neither a container nor a build machine runs.
-    for program in ("chromium", "chromedriver"):
+    for program, package in ENGINES[ENGINE].items():
         if shutil.which(program) is None:
+            if ENGINE != "chromium":
+                print(f"SKIPPED: {program} is not installed (package {package})")
+                sys.exit(77)
             if ubuntu_like():
                 print(f"SKIPPED: {program} is not installed (Ubuntu has it only as a snap)")
                 sys.exit(77)
             print(f"FAIL: {program} is not installed (packages chromium and chromium-driver)")
             sys.exit(1)
-    failure = browser_start_failure()
-    if failure:
-        print(f"FAIL: {failure}")
-        sys.exit(1)
+    if ENGINE == "chromium":
+        failure = browser_start_failure()
+        if failure:
+            print(f"FAIL: {failure}")
+            sys.exit(1)
+    for case in (Page, Site, NoWebAssembly, Touch, Settings, Screenshots):
+        for name in dir(case):
+            engines, why = getattr(getattr(case, name), "known_fault", ((), ""))
+            if ENGINE in engines:
+                print(f"known fault in {ENGINE}: {name}: {why}")
+                setattr(case, name, unittest.expectedFailure(getattr(case, name)))
+    if ENGINE == "webkit":
+        with XSession(accessibility=False) as X_SESSION:
+            run = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False,
+                                testLoader=RowLoader())
+        sys.exit(0 if run.result.wasSuccessful() else 1)
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2, testLoader=RowLoader())
 
 
