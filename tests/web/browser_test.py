@@ -35,6 +35,9 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.webkitgtk.options import Options as WebKitOptions
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -1382,20 +1385,31 @@ class Touch(Browser):
              "CheckBox1Frame", "Button1"]
     TARGETS = ["Edit1", "Edit2", "Edit3", "CheckBox1Frame", "Button1"]
 
+    # Firefox with a touch screen for its only pointer: coarse, with touch events, and a
+    # phone's scroll bars over the page.
+    PREFS = {"ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1,
+             "dom.w3c_touch_events.enabled": 1, "ui.useOverlayScrollbars": 1}
+
     @classmethod
     def setUpClass(cls):
-        if ENGINE != "chromium":
-            raise unittest.SkipTest("the touch screen is emulated through Chromium's DevTools protocol")
-        super().setUpClass()
+        if ENGINE == "webkit":
+            raise unittest.SkipTest("WebKitGTK reports a fine pointer whatever the screen, and its "
+                                    "driver has no touch input: the touch layout never applies")
+        cls.profile = tempfile.mkdtemp(prefix=f"poezdka-{ENGINE}-")
+        cls.driver = start_browser(cls.profile, prefs=cls.PREFS)
+        cls.url = pathlib.Path(ARGS.page).resolve().as_uri()
 
     def phone(self, width, height, scale=2):
         d = self.driver
-        portrait = height > width
-        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-            "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
-            "screenOrientation": {"type": "portraitPrimary" if portrait else "landscapePrimary",
-                                  "angle": 0 if portrait else 90}})
-        d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        if ENGINE == "chromium":
+            portrait = height > width
+            d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": scale, "mobile": True,
+                "screenOrientation": {"type": "portraitPrimary" if portrait else "landscapePrimary",
+                                      "angle": 0 if portrait else 90}})
+            d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        else:
+            d.set_viewport(width, height, scale)
         d.get(self.url)
         WebDriverWait(d, 10).until(
             lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
@@ -1404,8 +1418,9 @@ class Touch(Browser):
                 "addEventListener('pointerdown', (e) => taps.push(e.pointerType), true)")
 
     def tearDown(self):
-        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
-        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        if ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
     def rect(self, selector):
         return self.js("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
@@ -1421,24 +1436,36 @@ class Touch(Browser):
     def tap(self, selector):
         """A finger on the middle of the element and off again."""
         r = self.rect(selector)
-        point = {"x": r["left"] + r["width"] / 2, "y": r["top"] + r["height"] / 2}
+        x, y = r["left"] + r["width"] / 2, r["top"] + r["height"] / 2
         taps = self.js("return taps.length")
-        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
-                                    {"type": "touchStart", "touchPoints": [point]})
-        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        if ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                        {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        else:
+            finger = ActionBuilder(self.driver, mouse=PointerInput(interaction.POINTER_TOUCH, "finger"))
+            finger.pointer_action.move_to_location(round(x), round(y)).pointer_down().pointer_up()
+            finger.perform()
         self.assertEqual(self.js("return taps.slice(arguments[0])", taps), ["touch"])
 
     def enter(self):
         """The on-screen keyboard's Enter key, as it reaches the page."""
+        if ENGINE != "chromium":
+            self.keys(Keys.ENTER)
+            return
         enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13,
                  "nativeVirtualKeyCode": 13, "text": "\r", "unmodifiedText": "\r"}
         self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyDown", **enter})
         self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", **enter})
 
     def type_text(self, text):
-        """Characters as the on-screen keyboard gives them: text without key codes."""
+        """Characters as the on-screen keyboard gives them: text without key codes (in Firefox,
+        whose driver inserts no text, as keys)."""
         for c in text:
-            self.driver.execute_cdp_cmd("Input.insertText", {"text": c})
+            if ENGINE == "chromium":
+                self.driver.execute_cdp_cmd("Input.insertText", {"text": c})
+            else:
+                self.keys(c)
 
     def measured(self):
         """Sideways overflow, the smallest text, the smallest target, overlapping controls."""
@@ -1522,8 +1549,7 @@ class Touch(Browser):
                 self.assertEqual(self.js("return scrollY"), 0)
                 above = height - keyboard
                 self.assertEqual(before["bottom"] > above, covered, before)
-                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                    "width": width, "height": above, "deviceScaleFactor": 2, "mobile": True})
+                set_viewport(self.driver, width, above, 2, mobile=True)
                 self.wait_for(lambda: self.js("return visualViewport.height") == above,
                               "the viewport over the keyboard")
                 if covered:
