@@ -167,17 +167,19 @@ def browser_start_failure() -> str:
         shutil.rmtree(profile, ignore_errors=True)
 
 
-def axe_violations(driver):
+def axe_violations(driver, rules=None):
     """axe-core's violations on the page as it is now, in whatever layout and with whatever
-    dialog open: [rule, impact, [selectors of the elements]] each."""
+    dialog open: [rule, impact, [selectors of the elements]] each; of the rules named, or of
+    all of them."""
     if not driver.execute_script("return !!window.axe"):
         # Run as the driver's script: the page's policy lets no script element in.
         driver.execute_script(axe_script().read_text(encoding="utf-8"))
     return driver.execute_async_script(
         "const done = arguments[arguments.length - 1];"
-        "axe.run(document, { resultTypes: ['violations'] }).then("
+        "const only = arguments[0] ? { runOnly: { type: 'rule', values: arguments[0] } } : {};"
+        "axe.run(document, { resultTypes: ['violations'], ...only }).then("
         "  (r) => done(r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target.join(' '))])),"
-        "  (e) => done([['axe failed', String(e), []]]));")
+        "  (e) => done([['axe failed', String(e), []]]));", rules)
 
 
 # Every violation of the page's policy that the document sees, as an error on the console.
@@ -240,9 +242,10 @@ class WebKitDriver(webdriver.Remote):
 
 
 def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU", prefs=None,
-                  size=(640, 360)):
+                  env=None, size=(640, 360)):
     """The engine's browser on a throw-away profile, showing a page of the size given:
-    extra_flags are Chromium's, prefs Firefox's preferences."""
+    extra_flags are Chromium's, prefs Firefox's preferences, env what WebKit's processes get
+    besides the X session's."""
     if ENGINE == "firefox":
         driver = FirefoxBiDi(profile, prefs={"intl.accept_languages": language, **(prefs or {})})
         driver.add_preload_script(REPORT_VIOLATIONS)
@@ -252,7 +255,7 @@ def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU"
         locale = language.replace("-", "_") + ".UTF-8"
         driver = WebKitDriver({
             **X_SESSION.env, "LANG": locale, "LC_ALL": locale, "LANGUAGE": language.replace("-", "_"),
-            "GDK_SCALE": str(scale), "MESA_SHADER_CACHE_DISABLE": "true"})
+            "GDK_SCALE": str(scale), "MESA_SHADER_CACHE_DISABLE": "true", **(env or {})})
         driver.set_script_timeout(30)
         driver.set_page_load_timeout(30)
         driver.set_viewport(*size)
@@ -593,6 +596,9 @@ class Page(Browser):
                 self.assertTrue(self.dialog_open("ErrorReport"))
                 self.assertEqual(self.text("ErrorReportTitle"), "Поездка в город")
                 self.assertEqual(self.text("ErrorReportText"), "Floating point overflow.")
+                # Read with English rules, in a page that is Russian.
+                self.assertEqual(self.js("return [document.documentElement.lang,"
+                                         "        ErrorReportText.closest('[lang]').lang]"), ["ru", "en"])
                 self.keys(Keys.ENTER)
                 self.wait_for(lambda: not self.dialog_open("ErrorReport"), "the report closes")
                 self.assertEqual(self.focused(), "Button1", "the focus stays where it was")
@@ -1654,12 +1660,37 @@ class Settings(Browser):
     CONTROLS = ["Label1", "Label2", "Label3", "Label4", "Label5", "Edit1", "Edit2", "Edit3",
                 "CheckBox1Frame", "Button1"]
 
+    # Each colour scheme as Firefox's preferences and WebKitGTK's theme set it (in Chromium,
+    # emulated media): its own colours in forced ones, black on white or white on black.
+    SCHEMES = {
+        "light": {"prefs": {"layout.css.prefers-color-scheme.content-override": 1}, "env": {},
+                  "media": []},
+        "dark": {"prefs": {"layout.css.prefers-color-scheme.content-override": 0,
+                           "ui.systemUsesDarkTheme": 1},
+                 "env": {"GTK_THEME": "Adwaita:dark"},
+                 "media": [{"name": "prefers-color-scheme", "value": "dark"}]},
+        "forced": {"prefs": {"browser.display.document_color_use": 2,
+                             "browser.display.use_system_colors": False,
+                             "browser.display.foreground_color": "#000000",
+                             "browser.display.background_color": "#ffffff",
+                             "layout.css.prefers-color-scheme.content-override": 1},
+                   "env": None, "media": [{"name": "forced-colors", "value": "active"}]},
+        "forced-dark": {"prefs": {"browser.display.document_color_use": 2,
+                                  "browser.display.use_system_colors": False,
+                                  "browser.display.foreground_color": "#ffffff",
+                                  "browser.display.background_color": "#000000",
+                                  "layout.css.prefers-color-scheme.content-override": 0,
+                                  "ui.systemUsesDarkTheme": 1},
+                        "env": None, "media": [{"name": "forced-colors", "value": "active"},
+                                               {"name": "prefers-color-scheme", "value": "dark"}]},
+    }
+
     @classmethod
     def setUpClass(cls):
-        if ENGINE != "chromium":
-            raise unittest.SkipTest("colour schemes, font sizes and print are set through Chromium's "
-                                    "settings page and DevTools protocol")
         super().setUpClass()
+        cls.scheme = "light"
+        if ENGINE != "chromium":
+            return
         d = cls.driver
         # The browser's settings page (chrome://settings/fonts), open beside the page's tab.
         cls.page_tab = d.current_window_handle
@@ -1674,8 +1705,27 @@ class Settings(Browser):
     screenshot = Touch.screenshot
 
     def tearDown(self):
-        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
-        self.set_fonts(minimum=0, default=16)
+        if ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+            self.set_fonts(minimum=0, default=16)
+        else:
+            self.use_scheme("light")
+
+    def use_scheme(self, name):
+        """The colour scheme for the pages opened next (None where the engine has none)."""
+        scheme = self.SCHEMES[name]
+        if ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": scheme["media"]})
+            return True
+        if ENGINE == "webkit" and scheme["env"] is None:
+            return False
+        if type(self).scheme != name:
+            # Both read the scheme at start: the browser starts again in it.
+            cls = type(self)
+            cls.driver.quit()
+            cls.driver = start_browser(cls.profile, prefs=scheme["prefs"], env=scheme["env"])
+            cls.scheme = name
+        return True
 
     def set_fonts(self, minimum, default):
         """The font sizes as the browser's settings page sets them."""
@@ -1704,8 +1754,7 @@ class Settings(Browser):
 
     def open(self, width=640, height=360):
         d = self.driver
-        d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                          {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        set_viewport(d, width, height)
         d.get(self.url)
         WebDriverWait(d, 10).until(
             lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
@@ -1717,11 +1766,17 @@ class Settings(Browser):
     def contrasts(self, selectors):
         """The contrast ratio of each element's text against the background it stands on."""
         return self.js("""
-            const rgb = (c) => c.match(/[\\d.]+/g).map(Number);
+            // A colour in whatever form the engine writes it (rgb(), color(srgb ...) of a
+            // color-mix()) as the 0..255 channels it paints.
+            const paint = document.createElement('canvas').getContext('2d', {willReadFrequently: true});
+            const rgb = (c) => {
+              paint.clearRect(0, 0, 1, 1); paint.fillStyle = c; paint.fillRect(0, 0, 1, 1);
+              return [...paint.getImageData(0, 0, 1, 1).data];
+            };
             const background = (e) => {
               for (; e; e = e.parentElement) {
                 const c = rgb(getComputedStyle(e).backgroundColor);
-                if (c.length < 4 || c[3] > 0) return c;
+                if (c[3] > 0) return c;
               }
               return [255, 255, 255];
             };
@@ -1740,20 +1795,18 @@ class Settings(Browser):
             return out;""", selectors)
 
     def test_dark_and_forced_colours_are_legible(self):
-        schemes = [("light", []), ("dark", [{"name": "prefers-color-scheme", "value": "dark"}]),
-                   ("forced", [{"name": "forced-colors", "value": "active"}]),
-                   ("forced-dark", [{"name": "forced-colors", "value": "active"},
-                                    {"name": "prefers-color-scheme", "value": "dark"}])]
         window = ["#Label1", "#Label3", "#Label4", "#Label5", "#Edit2", "#CheckBox1Frame span",
                   "#Button1"]
         message = ["#NoticeTitle", "#NoticeText", "#Notice .ok"]
-        for name, features in schemes:
+        for name in self.SCHEMES:
             with self.subTest(scheme=name):
-                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": features})
+                if not self.use_scheme(name):
+                    self.skipTest(f"WebKitGTK has no {name} colours (no forced-colors)")
                 self.open()
                 self.road()
                 c = self.contrasts(window)
-                print(f"contrast {name}: {c}")
+                print(f"contrast {ENGINE} {name}: {c}")
+                self.assertEqual(axe_violations(self.driver, ["color-contrast"]), [], name)
                 if name.endswith("dark"):
                     self.assertLess(c.pop("page"), 0.05, "a dark page")
                 else:
@@ -1769,6 +1822,8 @@ class Settings(Browser):
                 self.keys(Keys.DELETE, Keys.ENTER, Keys.ENTER)
                 self.assertTrue(self.dialog_open("Notice"))
                 c = self.contrasts(message)
+                print(f"contrast {ENGINE} {name} notice: {c}")
+                self.assertEqual(axe_violations(self.driver, ["color-contrast"]), [], name)
                 c.pop("page")
                 for selector, ratio in c.items():
                     self.assertGreaterEqual(ratio, 4.5, selector)
@@ -1794,6 +1849,7 @@ class Settings(Browser):
             }
             return out;""", self.CONTROLS)
 
+    @only_in("chromium", why="font sizes and print are set through Chromium's settings page and DevTools protocol")
     def test_larger_fonts_rescale_the_layout(self):
         # (minimum, default font size): the page's font in px and N.
         cases = [((16, 16), 16, 19), ((0, 20), 13.75, 17), ((0, 16), 11, 13)]
@@ -1844,6 +1900,7 @@ class Settings(Browser):
         pdf = base64.b64decode(self.driver.execute_cdp_cmd("Page.printToPDF", {})["data"])
         return len(re.findall(rb"/Type\s*/Page(?![a-z])", pdf))
 
+    @only_in("chromium", why="font sizes and print are set through Chromium's settings page and DevTools protocol")
     def test_print_one_page_without_focus_frames(self):
         for minimum in (0, 16):
             with self.subTest(minimum=minimum):
