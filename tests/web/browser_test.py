@@ -206,13 +206,14 @@ def free_port() -> int:
 class WebKitDriver(webdriver.Remote):
     """MiniBrowser through a WebKitWebDriver of its own on the run's X display; quit() ends both."""
 
-    def __init__(self, env):
+    def __init__(self, settings, env):
         port = free_port()
         self.service = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         options = WebKitOptions()
         options.binary_location = str(MINIBROWSER)
-        options.add_argument("--automation")
+        for argument in ("--automation", *settings):
+            options.add_argument(argument)
         url = f"http://127.0.0.1:{port}"
         deadline = time.monotonic() + 30
         while True:
@@ -242,10 +243,10 @@ class WebKitDriver(webdriver.Remote):
 
 
 def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU", prefs=None,
-                  env=None, size=(640, 360)):
+                  env=None, settings=(), size=(640, 360)):
     """The engine's browser on a throw-away profile, showing a page of the size given:
     extra_flags are Chromium's, prefs Firefox's preferences, env what WebKit's processes get
-    besides the X session's."""
+    besides the X session's, settings MiniBrowser's options for WebKit's settings."""
     if ENGINE == "firefox":
         driver = FirefoxBiDi(profile, prefs={"intl.accept_languages": language, **(prefs or {})})
         driver.add_preload_script(REPORT_VIOLATIONS)
@@ -253,7 +254,7 @@ def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU"
         return driver
     if ENGINE == "webkit":
         locale = language.replace("-", "_") + ".UTF-8"
-        driver = WebKitDriver({
+        driver = WebKitDriver(settings, {
             **X_SESSION.env, "LANG": locale, "LC_ALL": locale, "LANGUAGE": language.replace("-", "_"),
             "GDK_SCALE": str(scale), "MESA_SHADER_CACHE_DISABLE": "true", **(env or {})})
         driver.set_script_timeout(30)
@@ -1282,18 +1283,23 @@ class Site(Browser):
         self.no_core()
         self.assert_reported("wasm-eval")
 
-    @only_in("chromium", why="script is switched off through Chromium's DevTools protocol")
     def test_no_script(self):
         server = self.serve()
-        self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
-        try:
-            self.driver.get(server.url + "index.html?no-script")
-            self.wait_for(lambda: self.driver.find_element(By.ID, "NoCore").is_displayed(),
-                          "the sentence without script")
-            self.assertEqual(self.driver.find_element(By.ID, "NoCore").text, NO_CORE)
-            self.assertFalse(self.driver.find_element(By.ID, "Form1").is_displayed())
-        finally:
-            self.driver.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
+        if ENGINE == "chromium":
+            d = self.driver
+            d.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": True})
+            self.addCleanup(d.execute_cdp_cmd, "Emulation.setScriptExecutionDisabled", {"value": False})
+        else:
+            # A browser of its own with script switched off in its settings.
+            profile = tempfile.mkdtemp(prefix=f"poezdka-{ENGINE}-")
+            self.addCleanup(shutil.rmtree, profile, ignore_errors=True)
+            d = start_browser(profile, prefs={"javascript.enabled": False},
+                              settings=["--enable-javascript=false"])
+            self.addCleanup(d.quit)
+        d.get(server.url + "index.html?no-script")
+        WebDriverWait(d, 10).until(lambda _: d.find_element(By.ID, "NoCore").is_displayed())
+        self.assertEqual(d.find_element(By.ID, "NoCore").text, NO_CORE)
+        self.assertFalse(d.find_element(By.ID, "Form1").is_displayed())
 
 
 class Policy(Browser):
@@ -1437,7 +1443,7 @@ class Touch(Browser):
         if ARGS.screenshots:
             folder = pathlib.Path(ARGS.screenshots)
             folder.mkdir(parents=True, exist_ok=True)
-            self.driver.save_screenshot(str(folder / f"{name}.png"))
+            self.driver.save_screenshot(str(folder / f"{ENGINE}-{name}.png"))
 
     def tap(self, selector):
         """A finger on the middle of the element and off again."""
@@ -1689,6 +1695,7 @@ class Settings(Browser):
     def setUpClass(cls):
         super().setUpClass()
         cls.scheme = "light"
+        cls.fonts = (0, 16)
         if ENGINE != "chromium":
             return
         d = cls.driver
@@ -1710,6 +1717,21 @@ class Settings(Browser):
             self.set_fonts(minimum=0, default=16)
         else:
             self.use_scheme("light")
+            self.set_fonts(minimum=0, default=16)
+
+    @classmethod
+    def restart(cls, scheme, fonts):
+        """Firefox and WebKit read the colour scheme and the font sizes at start: the browser
+        starts again in those given."""
+        if (cls.scheme, cls.fonts) == (scheme, fonts):
+            return
+        cls.driver.quit()
+        prefs = dict(cls.SCHEMES[scheme]["prefs"])
+        for group in ("x-cyrillic", "x-western"):
+            prefs[f"font.minimum-size.{group}"] = fonts[0]
+            prefs[f"font.size.variable.{group}"] = fonts[1]
+        cls.driver = start_browser(cls.profile, prefs=prefs, env=cls.SCHEMES[scheme]["env"])
+        cls.scheme, cls.fonts = scheme, fonts
 
     def use_scheme(self, name):
         """The colour scheme for the pages opened next (None where the engine has none)."""
@@ -1719,18 +1741,16 @@ class Settings(Browser):
             return True
         if ENGINE == "webkit" and scheme["env"] is None:
             return False
-        if type(self).scheme != name:
-            # Both read the scheme at start: the browser starts again in it.
-            cls = type(self)
-            cls.driver.quit()
-            cls.driver = start_browser(cls.profile, prefs=scheme["prefs"], env=scheme["env"])
-            cls.scheme = name
+        self.restart(name, self.fonts)
         return True
 
     def set_fonts(self, minimum, default):
-        """The font sizes as the browser's settings page sets them."""
+        """The font sizes as the browser's settings page sets them (Firefox: its preferences)."""
         d = self.driver
         if self.fonts == (minimum, default):
+            return
+        if ENGINE != "chromium":
+            self.restart(self.scheme, (minimum, default))
             return
         d.switch_to.window(self.settings_tab)
         try:
@@ -1831,25 +1851,35 @@ class Settings(Browser):
                 self.keys(Keys.ENTER)
 
     def rects(self):
-        """Each control's box, and the box of its text (labels, the check box's caption, the
-        button's caption, the fields' font height)."""
+        """Each control's box, the box of its text (labels, the check box's caption, the
+        button's caption), and the size its text of one line is drawn in: the reported size
+        times the drawn width against the width at that size on a canvas, which no minimum
+        font size touches (Firefox reports the page's size, not the minimum it draws)."""
         return self.js("""
             const out = {};
+            const canvas = document.createElement('canvas').getContext('2d');
             for (const id of arguments[0]) {
               const e = document.getElementById(id);
               const r = e.getBoundingClientRect();
               const range = document.createRange();
-              range.selectNodeContents(e.tagName === 'LABEL' && e.querySelector('span') || e);
+              const holder = e.tagName === 'LABEL' && e.querySelector('span') || e;
+              range.selectNodeContents(holder);
               const t = range.getBoundingClientRect();
               const x = scrollX, y = scrollY;
+              const style = getComputedStyle(holder);
+              canvas.font = `${style.fontSize} ${style.fontFamily}`;
+              const oneLine = e.tagName !== 'INPUT' && range.getClientRects().length === 1;
               out[id] = {box: [r.left + x, r.top + y, r.right + x, r.bottom + y],
                          text: e.tagName === 'INPUT' ? null
                                : [t.left + x, t.top + y, t.right + x, t.bottom + y],
-                         font: parseFloat(getComputedStyle(e).fontSize)};
+                         font: oneLine ? Math.round(16 * parseFloat(style.fontSize) * t.width /
+                                           canvas.measureText(holder.textContent).width) / 16
+                                       : null};
             }
             return out;""", self.CONTROLS)
 
-    @only_in("chromium", why="font sizes and print are set through Chromium's settings page and DevTools protocol")
+    @only_in("chromium", "firefox", why="MiniBrowser takes no font sizes (its options are WebKit's "
+             "string and on/off settings)")
     def test_larger_fonts_rescale_the_layout(self):
         # (minimum, default font size): the page's font in px and N.
         cases = [((16, 16), 16, 19), ((0, 20), 13.75, 17), ((0, 16), 11, 13)]
@@ -1862,7 +1892,8 @@ class Settings(Browser):
                 s = lambda v: round(v * n / 13)
                 for id_, (left, top, width, height) in LAYOUT.items():
                     r = rects[id_]
-                    self.assertEqual(r["font"], font, id_)
+                    if r["font"] is not None:
+                        self.assertAlmostEqual(r["font"], font, delta=0.1, msg=id_)
                     self.assertEqual(r["box"][:2], [s(left), s(top)], id_)
                     if width is not None:
                         self.assertEqual(r["box"][2], s(left + width), id_)
@@ -1870,8 +1901,11 @@ class Settings(Browser):
                         self.assertEqual(r["box"][3] - r["box"][1], n + 8, id_)
                     elif height != 13 or width is not None:
                         self.assertEqual(r["box"][3], s(top + height), id_)
-                # Nothing overlaps, and every text ends inside its box (up to the half-pixel
-                # by which the designed Label3 already lets its second line's glyph box out).
+                # Nothing overlaps, and every text ends inside its box: sideways to the half
+                # pixel; downwards up to what the designed Label3 already lets out, two lines
+                # of 13 in 25 pixels, scaled (Firefox gives a text's lines as whole line boxes,
+                # Chromium as its glyphs' boxes), and a pixel of rounding.
+                below = n / 13 + 1
                 boxes = {k: v["box"] for k, v in rects.items()}
                 for a in boxes:
                     for b in boxes:
@@ -1883,7 +1917,7 @@ class Settings(Browser):
                     if r["text"]:
                         box, text = r["box"], r["text"]
                         self.assertTrue(text[0] >= box[0] - 0.5 and text[2] <= box[2] + 0.5 and
-                                        text[1] >= box[1] - 1 and text[3] <= box[3] + 1,
+                                        text[1] >= box[1] - below and text[3] <= box[3] + below,
                                         f"{id_}: text {text} in box {box}")
                 self.screenshot(f"font-minimum{minimum}-default{default}")
                 if n != 13:
@@ -1900,7 +1934,7 @@ class Settings(Browser):
         pdf = base64.b64decode(self.driver.execute_cdp_cmd("Page.printToPDF", {})["data"])
         return len(re.findall(rb"/Type\s*/Page(?![a-z])", pdf))
 
-    @only_in("chromium", why="font sizes and print are set through Chromium's settings page and DevTools protocol")
+    @only_in("chromium", why="print media is emulated and printed through Chromium's DevTools protocol")
     def test_print_one_page_without_focus_frames(self):
         for minimum in (0, 16):
             with self.subTest(minimum=minimum):

@@ -370,16 +370,32 @@ button.addEventListener('click', () => {
 // A font other than the designed one rescales the layout by N/13, as the window does with a font
 // of other metrics: N is the height of "0", 13 at the designed 11 px. The browser makes the font
 // larger for a larger default font size or a minimum font size; N follows the size in effect,
-// rounded up so that every caption keeps at least the room it was designed with. Each control's
+// rounded up so that every caption keeps at least the room it was designed with. The size in
+// effect is the one the text is drawn in: Firefox draws a minimum font size without reporting
+// it (getComputedStyle keeps the page's 11 px), so the drawn width of a line of digits, against
+// its width at the reported size (a canvas, which no minimum touches), tells it. Each control's
 // designed position and size (from the style sheet) become round(left * N / 13) and so on, its
 // width and height taken from its scaled right and bottom edges; the fields are N + 8 high and
 // the labels that size themselves keep doing so. The touch layout flows by itself.
 const form = byId('Form1');
+function drawnFontSize() {
+  const probe = document.createElement('span');
+  probe.style.cssText = 'position: absolute; visibility: hidden; white-space: pre';
+  probe.textContent = '0123456789'.repeat(4);
+  form.append(probe);
+  const style = getComputedStyle(probe);
+  const size = parseFloat(style.fontSize);
+  measure.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  const drawn = probe.getBoundingClientRect().width / measure.measureText(probe.textContent).width;
+  probe.remove();
+  // To a sixteenth of a pixel: the sizes browsers set are whole or quarter pixels.
+  return Math.round(16 * size * drawn) / 16;
+}
 function layOut() {
   const scaled = [...form.querySelectorAll('.label, .edit, .check, #Button1'), checkBox];
   for (const control of [form, ...scaled]) control.removeAttribute('style');
   if (coarsePointer.matches) return;
-  const n = Math.ceil((13 * parseFloat(getComputedStyle(form).fontSize)) / 11 - 1e-9);
+  const n = Math.ceil((13 * drawnFontSize()) / 11 - 1e-9);
   if (n === 13) return;
   const scale = (start, size) => {
     const from = Math.round((start * n) / 13);
