@@ -236,10 +236,30 @@ class WebKitDriver(webdriver.Remote):
 
     def set_viewport(self, width, height, scale=1):
         """The window sized so that the page gets width × height (the browser's toolbar aside).
-        MiniBrowser's window is at least 447 px wide."""
+        Where the window cannot be that small (MiniBrowser's is at least 447 px wide), the page
+        shown is opened again in a frame of that size, in which the driver then works, the
+        first field entered with Tab as a script's focus() does not reach into the frame."""
+        self.switch_to.default_content()
         self.set_window_rect(width=width, height=height)
         inner = self.execute_script("return [innerWidth, innerHeight]")
         self.set_window_rect(width=2 * width - inner[0], height=2 * height - inner[1])
+        if self.execute_script("return [innerWidth, innerHeight]") == [width, height]:
+            return
+        self.set_window_rect(width=640, height=480)
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="poezdka-webkit-frame-"))
+        try:
+            frame = folder / "frame.html"
+            frame.write_text('<!DOCTYPE html><body style="margin: 0"><iframe id="Frame" src="'
+                             f'{html.escape(self.current_url)}" style="border: 0; width: {width}px;'
+                             f' height: {height}px; display: block"></iframe>', encoding="utf-8")
+            self.get(frame.as_uri())
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        self.execute_script("document.getElementById('Frame').focus()")
+        self.switch_to.frame(self.find_element(By.ID, "Frame"))
+        WebDriverWait(self, 10).until(lambda _: self.execute_script(
+            "return document.documentElement.dataset.ready === 'true'"))
+        ActionChains(self).send_keys(Keys.TAB).perform()
 
 
 def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU", prefs=None,
@@ -294,7 +314,6 @@ def clear_viewport(driver):
         driver.set_viewport(640, 360)
 
 
-NARROW_WINDOW = "MiniBrowser's window is no narrower than 447 px: no viewport of 300 × 120"
 ONLY_CHROMIUM_COMMITS = ("only Chromium's driver commits text as an input method does "
                          "(Input.insertText)")
 
@@ -969,7 +988,6 @@ class Page(Browser):
             with self.subTest(text=text):
                 self.assertEqual(self.uncovered(text.replace("\n", "")), "", text)
 
-    @only_in("chromium", "firefox", why=NARROW_WINDOW)
     def test_scroll_bars_when_the_viewport_is_smaller(self):
         self.open("ru-RU")
         d = self.driver
@@ -995,7 +1013,6 @@ class Page(Browser):
         finally:
             clear_viewport(d)
 
-    @only_in("chromium", "firefox", why=NARROW_WINDOW)
     def test_check_box_scrolled_into_view_with_its_caption(self):
         self.open("ru-RU")
         d = self.driver
