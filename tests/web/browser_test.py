@@ -1831,41 +1831,51 @@ class Settings(Browser):
             out.page = luminance(background(document.body));
             return out;""", selectors)
 
-    def test_dark_and_forced_colours_are_legible(self):
-        window = ["#Label1", "#Label3", "#Label4", "#Label5", "#Edit2", "#CheckBox1Frame span",
-                  "#Button1"]
-        message = ["#NoticeTitle", "#NoticeText", "#Notice .ok"]
+    def in_each_scheme(self, check):
+        """In each colour scheme the engine has, check(scheme, "window") with the result of one
+        request shown, then check(scheme, "notice") with the notice open."""
         for name in self.SCHEMES:
             with self.subTest(scheme=name):
                 if not self.use_scheme(name):
                     self.skipTest(f"WebKitGTK has no {name} colours (no forced-colors)")
                 self.open()
                 self.road()
-                c = self.contrasts(window)
-                print(f"contrast {ENGINE} {name}: {c}")
-                self.assertEqual(axe_violations(self.driver, ["color-contrast"]), [], name)
-                if name.endswith("dark"):
-                    self.assertLess(c.pop("page"), 0.05, "a dark page")
-                else:
-                    self.assertGreater(c.pop("page"), 0.8, "a light page")
-                for selector, ratio in c.items():
-                    self.assertGreaterEqual(ratio, 4.5, selector)
-                # The focused button's frame stands out from the page.
-                self.assertNotEqual(self.js("return getComputedStyle(document.activeElement)"
-                                            ".outlineStyle"), "none")
-                self.screenshot(f"colours-{name}")
+                check(name, "window")
                 self.chord(Keys.SHIFT, Keys.TAB)
                 self.chord(Keys.SHIFT, Keys.TAB)
                 self.keys(Keys.DELETE, Keys.ENTER, Keys.ENTER)
                 self.assertTrue(self.dialog_open("Notice"))
-                c = self.contrasts(message)
-                print(f"contrast {ENGINE} {name} notice: {c}")
-                self.assertEqual(axe_violations(self.driver, ["color-contrast"]), [], name)
-                c.pop("page")
-                for selector, ratio in c.items():
-                    self.assertGreaterEqual(ratio, 4.5, selector)
-                self.screenshot(f"colours-{name}-notice")
+                check(name, "notice")
                 self.keys(Keys.ENTER)
+
+    def test_dark_and_forced_colours_are_legible(self):
+        shown = {"window": ["#Label1", "#Label3", "#Label4", "#Label5", "#Edit2",
+                            "#CheckBox1Frame span", "#Button1"],
+                 "notice": ["#NoticeTitle", "#NoticeText", "#Notice .ok"]}
+
+        def check(name, what):
+            c = self.contrasts(shown[what])
+            print(f"contrast {ENGINE} {name} {what}: {c}")
+            page = c.pop("page")
+            for selector, ratio in c.items():
+                self.assertGreaterEqual(ratio, 4.5, selector)
+            self.screenshot(f"colours-{name}-{what}")
+            if what == "window":
+                if name.endswith("dark"):
+                    self.assertLess(page, 0.05, "a dark page")
+                else:
+                    self.assertGreater(page, 0.8, "a light page")
+                # The focused button's frame stands out from the page.
+                self.assertNotEqual(self.js("return getComputedStyle(document.activeElement)"
+                                            ".outlineStyle"), "none")
+        self.in_each_scheme(check)
+
+    def test_axe_core_finds_no_violation(self):
+        """axe-core's colour-contrast rule in each colour scheme, with the window and with the
+        notice."""
+        require_axe(self)
+        self.in_each_scheme(lambda name, what: self.assertEqual(
+            axe_violations(self.driver, ["color-contrast"]), [], f"{name} {what}"))
 
     def rects(self):
         """Each control's box, the box of its text (labels, the check box's caption, the
