@@ -142,9 +142,14 @@ class FirefoxElement(WebElement):
 
 
 class FirefoxBiDi:
-    """Firefox ESR, headless, on a profile of its own; quit() ends it."""
+    """Firefox ESR, headless, on a profile of its own (the folder given, emptied first); quit()
+    ends it."""
 
     def __init__(self, profile, prefs=None, width=640, height=360, env=None, timeout=60):
+        # An empty profile each time: Firefox writes the preferences it was given into the
+        # profile as it closes, and a later start would have them too.
+        shutil.rmtree(profile, ignore_errors=True)
+        os.makedirs(profile)
         all_prefs = {**QUIET_PREFS, **(prefs or {})}
         with open(os.path.join(profile, "user.js"), "w", encoding="utf-8") as f:
             for name, value in all_prefs.items():
