@@ -234,16 +234,35 @@ class WebKitDriver(webdriver.Remote):
             self.service.terminate()
             self.service.wait()
 
+    def resize(self, width, height):
+        """The window's size asked for, and the window's and the page's size once the window
+        has taken it (the driver answers before it has: the page's size keeps changing for a
+        while under load): [window width, height, page width, height]."""
+        self.set_window_rect(width=width, height=height)
+        sizes = lambda: [*(lambda r: [r["width"], r["height"]])(self.get_window_rect()),
+                         *self.execute_script("return [innerWidth, innerHeight]")]
+        # Settled: the size asked for, the same twice running; or a size it keeps for half a
+        # second (a window that cannot be as small).
+        seen, steady = sizes(), 0
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = sizes()
+            steady = steady + 1 if now == seen else 0
+            seen = now
+            if steady >= (1 if now[:2] == [width, height] else 5):
+                break
+        return seen
+
     def set_viewport(self, width, height, scale=1):
         """The window sized so that the page gets width × height (the browser's toolbar aside).
         Where the window cannot be that small (MiniBrowser's is at least 447 px wide), the page
         shown is opened again in a frame of that size, in which the driver then works, the
         first field entered with Tab as a script's focus() does not reach into the frame."""
         self.switch_to.default_content()
-        self.set_window_rect(width=width, height=height)
-        inner = self.execute_script("return [innerWidth, innerHeight]")
-        self.set_window_rect(width=2 * width - inner[0], height=2 * height - inner[1])
-        if self.execute_script("return [innerWidth, innerHeight]") == [width, height]:
+        outer = self.resize(width, height)
+        inner = self.resize(width + outer[0] - outer[2], height + outer[1] - outer[3])
+        if inner[2:] == [width, height]:
             return
         self.set_window_rect(width=640, height=480)
         folder = pathlib.Path(tempfile.mkdtemp(prefix="poezdka-webkit-frame-"))
