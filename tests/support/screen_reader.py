@@ -76,6 +76,18 @@ class ScreenReader:
     def idle(self, timeout=30):
         wait_until("Orca to be idle", self._idle_probe(), timeout)
 
+    def heard(self, action, what, settle=None, timeout=30):
+        """Runs action() and returns (and prints) what Orca then says until it is idle, once
+        settle() holds where given: for a step whose exact words are not the point."""
+        start = len(self.utterances())
+        action()
+        idle = self._idle_probe()
+        wait_until(f"{what}: Orca to be idle", lambda: (settle is None or settle()) and idle(),
+                   timeout)
+        got = self.utterances()[start:]
+        print(f"..: {what}: said {got}")
+        return got
+
     def says(self, action, expected, what, timeout=20):
         """Runs action() and checks that Orca then says exactly `expected` (a list of
         utterances, in order) and nothing more before it is idle."""

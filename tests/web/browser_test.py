@@ -1061,10 +1061,9 @@ class Page(Browser):
         self.assertEqual([self.ax_name(n) for n in boxes], ["туда и обратно"])
         self.assertEqual(self.ax_property(boxes[0], "checked"), "true")
         self.assertEqual([self.ax_name(n) for n in self.ax_nodes("button")], ["Вычислить"])
-        status = self.ax_nodes("status")
-        self.assertEqual(len(status), 2)
-        for n in status:
-            self.assertEqual(self.ax_property(n, "live"), "polite")
+        # The result labels are plain text, no live regions: the announcement of a press is
+        # the screen reader test's (orca_web_speech.py).
+        self.assertEqual(self.ax_nodes("status"), [])
         self.fill("120", "45,5", "8")
         self.keys(Keys.ENTER)
         texts = [self.js("return document.getElementById(arguments[0]).textContent", k)

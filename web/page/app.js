@@ -343,12 +343,27 @@ function reportError(message) {
   });
 }
 
+// The result is announced once per press, the cost and then the fuel in one polite message:
+// two live regions written in one go are read in whichever order the browser reports them, and
+// the labels are no live regions, so that Label5's caption is not read as the page loads. The
+// same result again must be heard again: a browser reports no change for a text written over
+// the same text, and a screen reader drops a message the same as its last one. So two regions
+// take turns, the other one emptied, and the second ends in a no-break space, not spoken.
+const said = [byId('Said1'), byId('Said2')];
+let saying = 0;
+function announce(text) {
+  said[saying].textContent = '';
+  saying = 1 - saying;
+  said[saying].textContent = saying === 1 ? `${text}\u00a0` : text;
+}
+
 function button1Click() {
   const result = core.calculateTrip(edits[0].value, edits[1].value, edits[2].value,
     checkBox.checked, separator);
   if (result.outcome === Outcome.sentences) {
     label4.textContent = result.cost;
     label5.textContent = result.fuel;
+    announce(`${result.cost} ${result.fuel}`);
   } else if (result.outcome === Outcome.rejected) {
     showModal(notice, () => focusControl(result.focus));
   } else {
