@@ -82,8 +82,11 @@ class ScreenReader:
         start = len(self.utterances())
         action()
         idle = self._idle_probe()
-        wait_until(f"{what}: Orca to be idle", lambda: (settle is None or settle()) and idle(),
-                   timeout)
+        try:
+            wait_until(f"{what}: Orca to be idle",
+                       lambda: (settle is None or settle()) and idle(), timeout)
+        except SessionError as error:
+            raise Failure(f"{error}; it said {self.utterances()[start:]}") from None
         got = self.utterances()[start:]
         print(f"..: {what}: said {got}")
         return got

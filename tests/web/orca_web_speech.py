@@ -142,7 +142,7 @@ def orca_43():
 
 def road(session, orca, argv):
     with session.program(argv, GNOME_ACCESSIBILITY="1", ACCESSIBILITY_ENABLED="1"):
-        unprompted(orca.heard(lambda: None, "the page loads", settle=lambda: edit1_focused(orca)),
+        unprompted(orca.heard(lambda: None, "the page loads", settle=lambda: loaded(orca)),
                    "the page loads")
         for kind, value, what, words in ROAD:
             options = ["--delay", "40"] if kind == "type" else []
@@ -160,8 +160,10 @@ def unprompted(said, what):
             raise Failure(f"{what}: Orca said {words!r} unprompted; said {said}")
 
 
-def edit1_focused(orca):
-    return any(u.startswith("Расстояние, км") for u in orca.utterances())
+# Orca has said that the page is loaded. It then names the focused Edit1, but in Chromium with
+# the one-file page, now and then not (the focus comes while Orca takes in the new document).
+def loaded(orca):
+    return any(u.startswith("Завершение загрузки") for u in orca.utterances())
 
 
 def main():
@@ -169,6 +171,8 @@ def main():
     parser.add_argument("--page", required=True, type=os.path.abspath)
     parser.add_argument("--site", required=True, type=os.path.abspath)
     parser.add_argument("--engine", choices=sorted(ENGINES), action="append")
+    parser.add_argument("--target", choices=("page", "site"), action="append",
+                        help="the one-file page or the served site (both unless given)")
     parser.add_argument("--runs", type=int, default=1, help="runs of each engine's rows")
     parser.add_argument("--timeout", type=int, default=None, help="seconds for the whole run")
     args = parser.parse_args()
@@ -197,7 +201,7 @@ def main():
             road(session, orca, ENGINES[name][2](profile, url))
 
     cases = {f"{name} {target} #{run + 1}": {} for run in range(args.runs)
-             for name in engines for target in ("page", "site")}
+             for name in engines for target in args.target or ("page", "site")}
     timeout = args.timeout or 90 * len(cases)
     return harness.run(lambda s, c: body(s, c.rsplit(" #", 1)[0]), timeout=timeout,
                        skip_without=NEEDS, cases=cases)
