@@ -17,12 +17,10 @@ Exits 77 (skipped) where Orca or the session's tools are not installed, and wher
 installed is not version 43 (Debian 12's), whose words and whose settings it knows.
 """
 
-import os
-import re
 import sys
 
 import harness
-from screen_reader import ScreenReader
+from screen_reader import ScreenReader, other_orca
 
 COST = "Поездка в город  и обратно обойдется в 873,6 руб."
 FUEL = "расход топлива составит  19,2 л."
@@ -35,8 +33,6 @@ EDIT3 = "Потребление бензина (литров на 100 км ) т�
 BUTTON1 = "Вычислить нажимаемая кнопка."
 BOX_TITLE = "тревога Поездка в город."
 BOX_OK = "OK нажимаемая кнопка."
-ORCA_VERSION = re.compile(r'^version\s*=\s*"43\.', re.MULTILINE)
-ORCA_PLATFORM = "/usr/lib/python3/dist-packages/orca/orca_platform.py"
 NEEDS = ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xprop", "xdotool",
          "/usr/share/dbus-1/services/org.a11y.Bus.service",
          "/usr/lib/python3/dist-packages/pyatspi", "/usr/lib/python3/dist-packages/orca")
@@ -82,18 +78,10 @@ NOTICE_AND_REPORT = [
 ]
 
 
-def orca_43():
-    try:
-        with open(ORCA_PLATFORM, encoding="utf-8") as f:
-            return ORCA_VERSION.search(f.read()) is not None
-    except OSError:
-        return False
-
-
 def main():
     args = harness.arguments(__doc__, timeout=150).parse_args()
-    if os.path.exists(ORCA_PLATFORM) and not orca_43():
-        print(f"SKIPPED: the Orca installed is not version 43 ({ORCA_PLATFORM})")
+    if why := other_orca():
+        print(f"SKIPPED: {why}")
         return harness.SKIP
 
     def body(session):

@@ -22,6 +22,20 @@ UTTERANCE = re.compile(r" - SPEECH OUTPUT: '(.*?)'(?: voice=\w+)? ?(?:\{.*|None)
 QUEUED = " - EVENT MANAGER: Queueing "
 DEQUEUED = " - EVENT MANAGER: Dequeued "
 QUIET = 0.4  # seconds without a new line of the log after which Orca is taken to be idle
+ORCA_VERSION = re.compile(r'^version\s*=\s*"43\.', re.MULTILINE)
+ORCA_PLATFORM = "/usr/lib/python3/dist-packages/orca/orca_platform.py"
+
+
+def other_orca():
+    """Why a test cannot check the words of the Orca installed (they are Debian 12's Orca 43's),
+    or "" (also where none is installed, which the test's needs report)."""
+    try:
+        with open(ORCA_PLATFORM, encoding="utf-8") as f:
+            if ORCA_VERSION.search(f.read()) is None:
+                return f"the Orca installed is not version 43 ({ORCA_PLATFORM})"
+    except OSError:
+        pass
+    return ""
 
 
 class ScreenReader:

@@ -22,14 +22,14 @@ import functools
 import http.server
 import json
 import os
-import re
 import shutil
 import sys
 import threading
 
 import harness
 from checks import Failure
-from screen_reader import ScreenReader
+from firefox_bidi import QUIET_PREFS
+from screen_reader import ScreenReader, other_orca
 
 COST = "Поездка в город  и обратно обойдется в 873,6 руб."
 FUEL = "расход топлива составит  19,2 л."
@@ -37,8 +37,6 @@ COST_ONE_WAY = "Поездка в город обойдется в 436,8 руб.
 FUEL_ONE_WAY = "расход топлива составит  9,6 л."
 # What loading the page must not say: Label5's caption, and any part of a result.
 UNPROMPTED = ("Расход топлива в литрах составит:", "обойдется", "расход топлива")
-ORCA_VERSION = re.compile(r'^version\s*=\s*"43\.', re.MULTILINE)
-ORCA_PLATFORM = "/usr/lib/python3/dist-packages/orca/orca_platform.py"
 NEEDS = ("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xprop", "xdotool",
          "/usr/share/dbus-1/services/org.a11y.Bus.service",
          "/usr/lib/python3/dist-packages/pyatspi", "/usr/lib/python3/dist-packages/orca")
@@ -62,25 +60,8 @@ ROAD = [
      ["пробел", f"{COST_ONE_WAY} {FUEL_ONE_WAY}"]),
 ]
 
-# What a test profile of Firefox turns off: first-run pages, updates, telemetry, network calls.
-FIREFOX_PREFS = {
-    "app.update.disabledForTesting": True,
-    "browser.shell.checkDefaultBrowser": False,
-    "browser.startup.homepage_override.mstone": "ignore",
-    "browser.aboutwelcome.enabled": False,
-    "datareporting.policy.dataSubmissionEnabled": False,
-    "datareporting.healthreport.uploadEnabled": False,
-    "toolkit.telemetry.reportingpolicy.firstRun": False,
-    "app.normandy.enabled": False,
-    "services.settings.server": "http://127.0.0.1:1/",
-    "network.captive-portal-service.enabled": False,
-    "network.connectivity-service.enabled": False,
-    "extensions.update.enabled": False,
-    "browser.safebrowsing.update.enabled": False,
-    "browser.safebrowsing.malware.enabled": False,
-    "browser.safebrowsing.phishing.enabled": False,
-    "intl.accept_languages": "ru-RU",
-}
+# A quiet test profile (no first-run pages, updates or network calls) in Russian.
+FIREFOX_PREFS = {**QUIET_PREFS, "intl.accept_languages": "ru-RU"}
 
 
 def chromium(profile, url):
@@ -132,14 +113,6 @@ def served(directory):
         server.server_close()
 
 
-def orca_43():
-    try:
-        with open(ORCA_PLATFORM, encoding="utf-8") as f:
-            return ORCA_VERSION.search(f.read()) is not None
-    except OSError:
-        return False
-
-
 def road(session, orca, argv):
     with session.program(argv, GNOME_ACCESSIBILITY="1", ACCESSIBILITY_ENABLED="1"):
         unprompted(orca.heard(lambda: None, "the page loads", settle=lambda: loaded(orca)),
@@ -176,8 +149,8 @@ def main():
     parser.add_argument("--runs", type=int, default=1, help="runs of each engine's rows")
     parser.add_argument("--timeout", type=int, default=None, help="seconds for the whole run")
     args = parser.parse_args()
-    if os.path.exists(ORCA_PLATFORM) and not orca_43():
-        print(f"SKIPPED: the Orca installed is not version 43 ({ORCA_PLATFORM})")
+    if why := other_orca():
+        print(f"SKIPPED: {why}")
         return harness.SKIP
     engines = []
     for name in args.engine or sorted(ENGINES):
