@@ -4,10 +4,11 @@
 Runs Debian's Orca (its default settings, the Russian locale, its speech written down:
 tests/support/screen_reader.py) in a private X session with the accessibility bus, opens the
 one-file page and the served site in a browser window (headful, its accessibility on) and types
-with xdotool, real key events of the X server. Checks that loading the page announces neither
-result text nor Label5's caption, and that each press of «Вычислить» (Enter, Enter again with the
-same result, Space with the check box cleared) is followed by the cost sentence and then the
-fuel sentence, each once, and nothing more before Orca is idle.
+with xdotool, real key events of the X server. Checks that each press of «Вычислить» (Enter,
+Enter again with the same result, Space with the check box cleared) is followed by the key and
+one utterance, the cost sentence and then the fuel sentence, each once, and nothing more before
+Orca is idle; and that no other step (the page loading, the typing, the focus moving) says any
+part of a result or Label5's caption.
 
     PYTHONPATH=tests/support /usr/bin/python3 tests/web/orca_web_speech.py \
         --page build/release/poezdka.html --site build/release/site [--engine chromium] [--runs 10]
@@ -133,10 +134,11 @@ def unprompted(said, what):
             raise Failure(f"{what}: Orca said {words!r} unprompted; said {said}")
 
 
-# Orca has said that the page is loaded. It then names the focused Edit1, but in Chromium with
-# the one-file page, now and then not (the focus comes while Orca takes in the new document).
+# Orca has said that the page is loaded or named the focused Edit1. It says both as a rule, but
+# with the one-file page, whose Edit1 takes the focus while Orca takes in the new document, now
+# and then only the first (Chromium) or only the second (Firefox).
 def loaded(orca):
-    return any(u.startswith("Завершение загрузки") for u in orca.utterances())
+    return any(u.startswith(("Завершение загрузки", "Расстояние, км")) for u in orca.utterances())
 
 
 def main():
