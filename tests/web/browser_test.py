@@ -753,6 +753,12 @@ class Page(Browser):
                                                  "selectionEnd": 3})
                 self.driver.execute_cdp_cmd("Input.insertText", {"text": "2,5"})
                 self.assertEqual(self.value("Edit1"), "2,5")
+        # A control character in the text goes as the field drops it, key by key: it moves the
+        # focus (Enter) and inserts nothing, so the "." still meets the separator it would
+        # replace and is refused; the text typed stays the first field's.
+        self.chord(Keys.CONTROL, "a")
+        self.driver.execute_cdp_cmd("Input.insertText", {"text": "\r."})
+        self.assertEqual([self.value("Edit1"), self.focused()], ["2,5", "Edit2"])
 
     @only_in("chromium", "firefox", why="WebKitWebDriver delivers no Ctrl+C or Ctrl+V to a field")
     def test_long_paste_is_answered(self):

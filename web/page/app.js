@@ -178,11 +178,14 @@ function revealCaret(edit) {
 // A text typed in one go (a key's character, an input method's commit) through the keystroke
 // decision once: what the field inserts in place of the selection start..end of its text.
 function decideTyping(edit, text, value, start, end) {
-  const decided = core.decideTyping(Number(edit.dataset.tag), value.slice(0, start),
-    value.slice(start, end), value.slice(end), text, separator);
-  // A single-line field takes no control characters.
-  const characters = decided.characters.replace(/[\u0000-\u001f\u007f]/g, '');
-  return { focus: decided.focus, characters };
+  const decide = (typed) => core.decideTyping(Number(edit.dataset.tag), value.slice(0, start),
+    value.slice(start, end), value.slice(end), typed, separator);
+  // A single-line field takes no control characters: the others are decided as if those had
+  // never been typed, as a field that drops them key by key sees them; the focus is still theirs.
+  const printable = text.replace(/[\u0000-\u001f\u007f]/g, '');
+  const decided = decide(printable);
+  const focus = printable === text ? decided.focus : decide(text).focus;
+  return { focus, characters: decided.characters };
 }
 
 // The characters that keys give without text input: Enter, Backspace, Escape, Ctrl+letter.
