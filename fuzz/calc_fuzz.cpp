@@ -23,27 +23,6 @@ namespace {
 
 using fuzz::check;
 
-std::string utf8(char32_t c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = U'.';
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
 // What FormatGeneral may write: digits, "-", "E" and the separator.
 bool isGeneralForm(std::string_view s, std::string_view sep) {
     for (std::size_t i = 0; i < s.size();) {
@@ -179,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fuzz::takeSeparator((head >> 1) & 3, rest, separator)) return 0;
     const auto texts = fuzz::splitLines<3>(rest);
 
-    const std::string sep = utf8(separator);
+    const std::string sep = fuzz::utf8(separator);
     const bool plain = isPlainSeparator(separator);
     for (const std::string_view text : texts) checkConversion(text, separator, sep, plain);
     checkTrip({texts[0], texts[1], texts[2], (head & 1) != 0, separator}, sep, plain);

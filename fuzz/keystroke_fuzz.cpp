@@ -66,21 +66,6 @@ char32_t decodeByTable(std::string_view text, std::size_t at, std::size_t& lengt
     return U'\uFFFD';
 }
 
-std::string encode(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-        return s;
-    }
-    const std::size_t length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    const unsigned char lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    s.resize(length);
-    for (std::size_t k = length - 1; k > 0; --k, c >>= 6)
-        s[k] = static_cast<char>(0x80 | (c & 0x3F));
-    s[0] = static_cast<char>(lead[length] | c);
-    return s;
-}
-
 // The separator as the decision types it: one that has no UTF-8 form stands for ".".
 char32_t typedSeparator(char32_t separator) {
     return (separator >= 0xD800 && separator <= 0xDFFF) || separator > 0x10FFFF ? U'.' : separator;
@@ -97,7 +82,7 @@ void checkDecoder(std::string_view text) {
     }
 }
 
-calc::KeyDecision expectedDecision(char32_t key, int tag, std::string_view text,
+calc::KeyDecision expectedDecision(char32_t key, int tag, calc::SeparatorInText holds,
                                    char32_t separator) {
     if (key == 13) {
         const calc::Control chain[] = {calc::Control::Edit2, calc::Control::Edit3,
@@ -105,9 +90,8 @@ calc::KeyDecision expectedDecision(char32_t key, int tag, std::string_view text,
         return {key, tag >= 1 && tag <= 3 ? chain[tag - 1] : calc::Control::none};
     }
     if (key == U',' || key == U'.') {
-        const char32_t typed = typedSeparator(separator);
-        const bool holds = text.find(encode(typed)) != std::string_view::npos;
-        return {holds ? 0 : typed, calc::Control::none};
+        return {holds == calc::SeparatorInText::yes ? 0 : typedSeparator(separator),
+                calc::Control::none};
     }
     return {key, calc::Control::none};
 }
@@ -127,17 +111,16 @@ calc::TypedText typeOneByOne(std::string_view typed, int tag, std::string_view b
                                      .append(replaced ? std::string_view(inserted) : selected)
                                      .append(after);
         const calc::KeyDecision d = calc::decideKeystroke(key, tag, text, separator);
-        check(d == expectedDecision(key, tag, text, separator), "decideKeystroke", text);
-        const calc::SeparatorInText holds =
-            text.find(encode(typedSeparator(separator))) != std::string::npos
-                ? calc::SeparatorInText::yes
-                : calc::SeparatorInText::no;
+        const calc::SeparatorInText holds = text.find(fuzz::utf8(separator)) != std::string::npos
+                                                ? calc::SeparatorInText::yes
+                                                : calc::SeparatorInText::no;
+        check(d == expectedDecision(key, tag, holds, separator), "decideKeystroke", text);
         check(calc::decideKeystroke(key, tag, holds, separator) == d,
               "decideKeystroke without the text", text);
         if (d.focus != calc::Control::none) out.focus = d.focus;
         if (d.key == 0) continue;
         replaced = true;
-        inserted += encode(d.key);
+        inserted += fuzz::utf8(d.key);
     }
     out.characters = inserted;
     return out;
