@@ -547,6 +547,9 @@ void Edit::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 QMenu* Edit::createContextMenu() {
+    // Read before the menu is made: a clipboard that fails then leaves no menu behind.
+    const bool selection = buffer_.hasSelection();
+    const bool pasteable = !QGuiApplication::clipboard()->text().isEmpty();
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("qt_edit_menu"));
     const auto add = [&](const char* text, QKeySequence::StandardKey key, const char* icon,
@@ -558,8 +561,6 @@ QMenu* Edit::createContextMenu() {
             action->setIcon(QIcon::fromTheme(iconName));
         connect(action, &QAction::triggered, this, [slot] { callHandler(slot); });
     };
-    const bool selection = buffer_.hasSelection();
-    const bool pasteable = !QGuiApplication::clipboard()->text().isEmpty();
     add("&Undo", QKeySequence::Undo, "edit-undo", buffer_.isUndoAvailable(), [this] { undo(); });
     add("&Redo", QKeySequence::Redo, "edit-redo", buffer_.isRedoAvailable(), [this] { redo(); });
     menu->addSeparator();
