@@ -134,7 +134,7 @@ int& beforeToolkit(int& argc, char** argv) {
     handleTerminationSignals();
     turnToolkitScalingOff();
     PlatformStart::watch(argc, argv);
-    SessionBus::answersOrIsAbsent(PlatformStart::program(), kBusAnswerWait);
+    SessionBus::giveUpIfSilent(PlatformStart::program(), kBusAnswerWait);
     return argc;
 }
 

@@ -79,7 +79,7 @@ Reply ask(const UnixSocket& socket, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-bool SessionBus::answersOrIsAbsent(const char* program, std::chrono::milliseconds wait) {
+void SessionBus::giveUpIfSilent(const char* program, std::chrono::milliseconds wait) {
     QList<QByteArray> addresses;
     if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
         addresses = qgetenv("DBUS_SESSION_BUS_ADDRESS").split(';');
@@ -89,10 +89,10 @@ bool SessionBus::answersOrIsAbsent(const char* program, std::chrono::millisecond
     // libdbus tries the addresses in turn until one connects.
     for (const QByteArray& address : addresses) {
         const std::optional<UnixSocket> socket = unixSocket(address);
-        if (!socket) return true;
+        if (!socket) return;
         switch (ask(*socket, wait)) {
             case Reply::Answers:
-                return true;
+                return;
             case Reply::NotThere:
                 continue;
             case Reply::Silent:
@@ -103,9 +103,8 @@ bool SessionBus::answersOrIsAbsent(const char* program, std::chrono::millisecond
         static_cast<void>(
             !::write(STDERR_FILENO, line.constData(), static_cast<std::size_t>(line.size())));
         qputenv("DBUS_SESSION_BUS_ADDRESS", kNoBus);
-        return false;
+        return;
     }
-    return true;
 }
 
 }  // namespace components

@@ -14,15 +14,14 @@ public:
     // $XDG_RUNTIME_DIR/bus, where it is unset) and asks for its authentication mechanisms.
     // When a Unix socket accepts the connection and says nothing within `wait`, writes one line
     // to standard error, points DBUS_SESSION_BUS_ADDRESS where no bus is, so that the
-    // toolkit's D-Bus clients fail at once, and returns false; otherwise returns true and
-    // changes nothing (a bus that answers, refuses or is not there, an address of another
-    // transport):
-    //   a socket that accepts and never answers, wait 1 s  -> false, after 1 s, and
+    // toolkit's D-Bus clients fail at once; otherwise changes nothing (a bus that answers,
+    // refuses or is not there, an address of another transport):
+    //   a socket that accepts and never answers, wait 1 s  -> after 1 s, the bus given up and
     //     "poezdka: the session bus at unix:path=/run/user/1000/bus does not answer; going on
     //      without it (no accessibility)"
-    //   dbus-daemon's socket                               -> true, at once
-    //   unix:path=/nowhere, or tcp:host=localhost,port=1   -> true, at once
-    static bool answersOrIsAbsent(const char* program, std::chrono::milliseconds wait);
+    //   dbus-daemon's socket                               -> nothing changed, at once
+    //   unix:path=/nowhere, or tcp:host=localhost,port=1   -> nothing changed, at once
+    static void giveUpIfSilent(const char* program, std::chrono::milliseconds wait);
 };
 
 }  // namespace components
