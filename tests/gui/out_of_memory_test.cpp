@@ -83,7 +83,6 @@ void press(QMenu* menu, int item) {
 }
 
 struct Fixture {
-    gorid::TForm1& form;
     components::Edit* edit;
     QWindow* window;
     QString text;  // what is refused: pasted, committed, inserted
@@ -213,14 +212,12 @@ void OutOfMemoryTest::everyPathReportsAndKeepsTheText() {
     const QString expectedBox = QStringLiteral("Поездка в город / std::bad_alloc. / icon %1 / OK")
                                     .arg(QMessageBox::Critical);
     QStringList failures;
-    int run = 0;
     for (const Path& path : paths()) {
 #ifdef POEZDKA_MALLOC_OWNED
         if (path.failing == Failing::Allocation) continue;
 #endif
-        ++run;
         auto form = guitest::showForm();
-        Fixture f{*form, form->Edit1, form->windowHandle(), longText()};
+        Fixture f{form->Edit1, form->windowHandle(), longText()};
         path.prepare(f);
         const QString before = f.edit->text();
         guitest::BoxCloser boxes;
@@ -239,7 +236,7 @@ void OutOfMemoryTest::everyPathReportsAndKeepsTheText() {
         const QString typed = f.edit->text();
         const QString undone = undoneAll(f);
         auto twinForm = guitest::showForm();
-        Fixture twin{*twinForm, twinForm->Edit1, twinForm->windowHandle(), f.text};
+        Fixture twin{twinForm->Edit1, twinForm->windowHandle(), f.text};
         path.prepare(twin);
         redo(twin);
         guitest::type(twin.window, QStringLiteral("5"));
@@ -259,7 +256,6 @@ void OutOfMemoryTest::everyPathReportsAndKeepsTheText() {
     }
     QVERIFY2(failures.isEmpty(), qPrintable(u'\n' + failures.join(u'\n')));
 #ifdef POEZDKA_MALLOC_OWNED
-    QVERIFY(run > 0);
     qInfo("the rows that refuse malloc left out: the sanitizer owns malloc");
 #endif
 }

@@ -37,8 +37,7 @@ void EditBuffer::recount(QStringView removed, QStringView inserted) {
         count_ = -1;
         return;
     }
-    const QChar counted(static_cast<char16_t>(counted_));
-    count_ += inserted.count(counted) - removed.count(counted);
+    count_ += occurrences(inserted, counted_) - occurrences(removed, counted_);
 }
 
 void EditBuffer::setText(const QString& text) {
