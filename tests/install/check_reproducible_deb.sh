@@ -21,7 +21,7 @@ umask "$second_umask"
 other_place=(env -u SOURCE_DATE_EPOCH TZ=Asia/Vladivostok LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8)
 echo "== second build in $tmp/second, umask $second_umask (first $first_umask), ${other_place[*]:3}"
 "${other_place[@]}" "$here/make_deb.sh" "$src" "$tmp/second" "$arch" >/dev/null ||
-  { tail -40 "$tmp/second/build.log"; fail "second build"; }
+  fail "second build"
 
 compared=$(cd "$first" && ls -- *.deb *.dsc *.tar.* 2>/dev/null)
 [ -n "$compared" ] || fail "nothing built in $first"
