@@ -1751,7 +1751,6 @@ class Settings(Browser):
         WebDriverWait(d, 10).until(
             lambda _: d.execute_script("return !!(window.chrome && chrome.settingsPrivate)"))
         d.switch_to.window(cls.page_tab)
-        cls.fonts = (0, 16)
 
     screenshot = Touch.screenshot
 
@@ -1760,13 +1759,12 @@ class Settings(Browser):
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
             self.set_fonts(minimum=0, default=16)
         else:
-            self.use_scheme("light")
-            self.set_fonts(minimum=0, default=16)
+            self.restart("light", (0, 16))
 
     @classmethod
     def restart(cls, scheme, fonts):
-        """Firefox and WebKit read the colour scheme and the font sizes at start: the browser
-        starts again in those given."""
+        """Firefox reads the colour scheme and the font sizes at start, WebKit its colour scheme
+        (its theme): the browser starts again in those given."""
         if (cls.scheme, cls.fonts) == (scheme, fonts):
             return
         cls.driver.quit()
@@ -2117,8 +2115,9 @@ def main():
         if failure:
             print(f"FAIL: {failure}")
             sys.exit(1)
-    for case in (Page, Site, NoWebAssembly, Touch, Settings, Screenshots):
-        for name in dir(case):
+    for case in [c for c in globals().values()
+                 if isinstance(c, type) and issubclass(c, unittest.TestCase)]:
+        for name in list(vars(case)):
             engines, why = getattr(getattr(case, name), "known_fault", ((), ""))
             if ENGINE in engines:
                 print(f"known fault in {ENGINE}: {name}: {why}")

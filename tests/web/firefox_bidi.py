@@ -118,9 +118,6 @@ class WebSocket:
 class FirefoxElement(WebElement):
     """An element by its BiDi shared id; ActionChains takes it as a pointer's origin."""
 
-    def __init__(self, driver, shared_id):
-        super().__init__(driver, shared_id)
-
     def click(self):
         from selenium.webdriver.common.action_chains import ActionChains
         ActionChains(self.parent).click(self).perform()
@@ -145,7 +142,7 @@ class FirefoxBiDi:
     """Firefox ESR, headless, on a profile of its own (the folder given, emptied first); quit()
     ends it."""
 
-    def __init__(self, profile, prefs=None, width=640, height=360, env=None, timeout=60):
+    def __init__(self, profile, prefs=None, width=640, height=360, timeout=60):
         # An empty profile each time: Firefox writes the preferences it was given into the
         # profile as it closes, and a later start would have them too.
         shutil.rmtree(profile, ignore_errors=True)
@@ -158,8 +155,7 @@ class FirefoxBiDi:
         self.process = subprocess.Popen(
             [binary, "--headless", "--no-remote", "--profile", profile, "--remote-debugging-port",
              "0", "--window-size", f"{width},{height}", "about:blank"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-            env=env)
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         address = self.listening_address(timeout)
         self.ws = WebSocket(*address, "/session", timeout)
         self.next_id = 0
@@ -169,7 +165,6 @@ class FirefoxBiDi:
         first = self.send("browsingContext.getTree", {})["contexts"][0]["context"]
         self.context = self.send("browsingContext.create", {"type": "tab"})["context"]
         self.send("browsingContext.close", {"context": first})
-        self.viewport = None
         # The console's messages, for get_log().
         self.console = []
         self.send("session.subscribe", {"events": ["log.entryAdded"]})
@@ -311,7 +306,6 @@ class FirefoxBiDi:
         self.send("browsingContext.setViewport", {
             "context": self.context, "viewport": {"width": width, "height": height},
             "devicePixelRatio": scale})
-        self.viewport = (width, height)
 
     def save_screenshot(self, path):
         data = self.send("browsingContext.captureScreenshot", {"context": self.context})["data"]
