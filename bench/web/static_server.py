@@ -1,5 +1,6 @@
 """A folder served on http://127.0.0.1 (a free port), quietly, as any static host serves it: what
-the web benchmarks load their pages from."""
+the web benchmarks and the screen-reader test of the site load their pages from."""
+import contextlib
 import functools
 import gzip
 import http.server
@@ -48,3 +49,19 @@ def serve(folder: pathlib.Path, headers: dict | None = None, compress: bool = Fa
                                             functools.partial(Quiet, directory=str(folder)))
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     return httpd, f"http://127.0.0.1:{httpd.server_address[1]}/"
+
+
+@contextlib.contextmanager
+def served(folder: pathlib.Path, headers: dict | None = None, compress: bool = False):
+    """serve() for the length of a with block, which gets the address; the server stops as the
+    block ends.
+
+        with served(pathlib.Path("build/release/site")) as url:
+            browser.get(url)          # url: e.g. "http://127.0.0.1:40123/"
+    """
+    httpd, url = serve(folder, headers, compress)
+    try:
+        yield url
+    finally:
+        httpd.shutdown()
+        httpd.server_close()

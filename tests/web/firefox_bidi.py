@@ -46,6 +46,19 @@ QUIET_PREFS = {
 ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf"
 
 
+def write_prefs(profile, prefs=None):
+    """Writes the profile folder's user.js: QUIET_PREFS and the preferences given on top, which
+    Firefox reads as it starts.
+
+        write_prefs(profile, {"intl.accept_languages": "ru-RU"})
+        # user.js: user_pref("app.update.disabledForTesting", true); ...
+        #          user_pref("intl.accept_languages", "ru-RU");
+    """
+    with open(os.path.join(profile, "user.js"), "w", encoding="utf-8") as f:
+        for name, value in {**QUIET_PREFS, **(prefs or {})}.items():
+            f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+
+
 class WebSocket:
     """A text-message WebSocket client (RFC 6455), enough for one local BiDi session."""
 
@@ -147,10 +160,7 @@ class FirefoxBiDi:
         # profile as it closes, and a later start would have them too.
         shutil.rmtree(profile, ignore_errors=True)
         os.makedirs(profile)
-        all_prefs = {**QUIET_PREFS, **(prefs or {})}
-        with open(os.path.join(profile, "user.js"), "w", encoding="utf-8") as f:
-            for name, value in all_prefs.items():
-                f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+        write_prefs(profile, prefs)
         binary = shutil.which("firefox-esr") or shutil.which("firefox")
         self.process = subprocess.Popen(
             [binary, "--headless", "--no-remote", "--profile", profile, "--remote-debugging-port",

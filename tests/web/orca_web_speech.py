@@ -20,17 +20,19 @@ exits 77 when no row could run); so does an Orca other than version 43 (Debian 1
 import argparse
 import contextlib
 import functools
-import http.server
 import json
 import os
+import pathlib
 import shutil
 import sys
-import threading
 
 import harness
 from checks import Failure
-from firefox_bidi import QUIET_PREFS
+from firefox_bidi import write_prefs
 from screen_reader import ScreenReader, other_orca
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bench" / "web"))
+from static_server import served  # noqa: E402
 
 COST = "Поездка в город  и обратно обойдется в 873,6 руб."
 FUEL = "расход топлива составит  19,2 л."
@@ -61,10 +63,6 @@ ROAD = [
      ["пробел", f"{COST_ONE_WAY} {FUEL_ONE_WAY}"]),
 ]
 
-# A quiet test profile (no first-run pages, updates or network calls) in Russian.
-FIREFOX_PREFS = {**QUIET_PREFS, "intl.accept_languages": "ru-RU"}
-
-
 def chromium(profile, url):
     # Its own window speaks English where the Russian of its interface is not installed, and
     # would offer to translate the page.
@@ -82,9 +80,8 @@ def chromium(profile, url):
 
 
 def firefox(profile, url):
-    with open(os.path.join(profile, "user.js"), "w", encoding="utf-8") as f:
-        for name, value in FIREFOX_PREFS.items():
-            f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
+    # A quiet test profile (no first-run pages, updates or network calls) in Russian.
+    write_prefs(profile, {"intl.accept_languages": "ru-RU"})
     return [shutil.which("firefox-esr"), "--no-remote", "--profile", profile,
             "--window-size", "900,700", url]
 
@@ -94,24 +91,6 @@ ENGINES = {
     "chromium": ("chromium", "chromium", chromium),
     "firefox": ("firefox-esr", "firefox-esr", firefox),
 }
-
-
-@contextlib.contextmanager
-def served(directory):
-    """The site on a local HTTP server of its own; yields its address."""
-    class Quiet(http.server.SimpleHTTPRequestHandler):
-        def log_message(self, *args):
-            pass
-
-    handler = functools.partial(Quiet, directory=directory)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield f"http://127.0.0.1:{server.server_address[1]}/"
-    finally:
-        server.shutdown()
-        server.server_close()
 
 
 def road(session, orca, argv):
