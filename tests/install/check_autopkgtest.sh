@@ -15,11 +15,6 @@ cache=$2
 # shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
 source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-
 [ "$(id -u)" -eq 0 ] || skip "the autopkgtest root is bootstrapped as root only"
 for tool in debootstrap unshare chroot; do
   command -v "$tool" >/dev/null || skip "no $tool (debootstrap is in [test] of scripts/packages.txt)"

@@ -11,8 +11,7 @@ src=$1
 # shellcheck source=SCRIPTDIR/../../scripts/lib/preamble.sh
 source "$(dirname "$0")/../../scripts/lib/preamble.sh"
 
-git -C "$src" rev-parse --git-dir >/dev/null 2>&1 ||
-  { echo "SKIPPED: $src is not a git checkout"; exit 77; }
+git -C "$src" rev-parse --git-dir >/dev/null 2>&1 || skip "$src is not a git checkout"
 commit=$(git -C "$src" rev-parse HEAD)
 cat >"$tmp/gitconfig" <<'CONFIG'
 [tar]

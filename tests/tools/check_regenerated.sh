@@ -35,9 +35,8 @@ icons)
     if grep -Eq "$made_with" <<<"$tools"; then
       return 0
     fi
-    echo "SKIPPED: $*; the committed icons are made with Debian 12's rsvg-convert 2.54 and" \
+    skip "$*; the committed icons are made with Debian 12's rsvg-convert 2.54 and" \
       "ImageMagick 6.9.11, this is $tools"
-    exit 77
   }
   format() { identify -format '%wx%h %[png:IHDR.color-type-orig] %[png:IHDR.bit-depth-orig]' "$1"; }
   for size in 16 32 48 192 512 maskable-512; do
