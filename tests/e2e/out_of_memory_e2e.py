@@ -19,7 +19,7 @@ import sys
 
 import harness
 from checks import Failure, expect, expect_clean_close, wait_until
-from road_e2e import COST, FUEL, TITLE, Controls, Window, grab
+from road_e2e import COST, FUEL, TITLE, Controls, Window, grab, step, to_button
 
 LIMIT_KIB = 400000
 PASTED = 50 << 20
@@ -88,18 +88,9 @@ def run(session, program, args):
     expect("Edit1 after the failed paste", "", controls.text(edit1))
     print("ok: the report closed with Enter, the program runs, Edit1 is as it was")
 
-    for keys, what, done in (
-            (["type", "120"], "Edit1 shows «120»", lambda: controls.text(edit1) == "120"),
-            (["key", "Return"], "Edit2 focused", lambda: controls.focused(controls.edits[1])),
-            (["type", "45.5"], "Edit2 shows «45,5»",
-             lambda: controls.text(controls.edits[1]) == "45,5"),
-            (["key", "Return"], "Edit3 focused", lambda: controls.focused(controls.edits[2])),
-            (["type", "8"], "Edit3 shows «8»", lambda: controls.text(controls.edits[2]) == "8"),
-            (["key", "Return", "Return"], "both sentences written",
-             lambda: (tree.name(controls.label4), tree.name(controls.label5)) == (COST, FUEL))):
-        session.run(["xdotool", keys[0], "--delay", "40", *keys[1:]])
-        wait_until(what, done, 15)
-        print(f"ok: {what}")
+    to_button(session, controls)
+    step(session, controls, [("key", "Return")], "Enter on Button1 writes both sentences",
+         lambda: (tree.name(controls.label4), tree.name(controls.label5)) == (COST, FUEL))
     expect_clean_close(program, session.press_alt_f4)
 
 

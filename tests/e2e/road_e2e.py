@@ -153,6 +153,45 @@ class Controls:
         return found
 
 
+def step(session, controls, keys, what, done):
+    """Gives the keys, each (xdotool's command, its argument), and waits until done() says the
+    window shows `what`; where it does not, the failure tells what the window shows instead.
+
+        step(session, controls, [("type", "120")], "Edit1 shows «120»",
+             lambda: controls.text(controls.edits[0]) == "120")    # prints "ok: Edit1 shows «120»"
+    """
+    for kind, value in keys:
+        session.run(["xdotool", kind, "--delay", "40", value])
+    try:
+        wait_until(what, done, 15)
+    except SessionError as error:
+        names = {"Edit1": controls.edits[0], "Edit2": controls.edits[1],
+                 "Edit3": controls.edits[2], "CheckBox1": controls.check_box,
+                 "Button1": controls.button}
+        raise Failure(f"{error}; fields now {[controls.text(e) for e in controls.edits]}, "
+                      f"Label4 {controls.name(controls.label4)!r}, "
+                      f"Label5 {controls.name(controls.label5)!r}, "
+                      f"focus on {[n for n, c in names.items() if controls.focused(c)]}")
+    print(f"ok: {what}")
+
+
+def to_button(session, controls):
+    """The road of one request from an empty, focused Edit1 to Button1: «120», «45.5» and «8»,
+    each with Enter, which moves the focus on; each step checked as it is taken."""
+    edit1, edit2, edit3 = controls.edits
+    step(session, controls, [("type", "120")], "Edit1 shows «120»",
+         lambda: controls.text(edit1) == "120")
+    step(session, controls, [("key", "Return")], "Enter moves the focus to Edit2",
+         lambda: controls.focused(edit2))
+    step(session, controls, [("type", "45.5")],
+         "Edit2 shows «45,5» (the full stop typed the comma)", lambda: controls.text(edit2) == "45,5")
+    step(session, controls, [("key", "Return")], "Enter moves the focus to Edit3",
+         lambda: controls.focused(edit3))
+    step(session, controls, [("type", "8")], "Edit3 shows «8»", lambda: controls.text(edit3) == "8")
+    step(session, controls, [("key", "Return")], "Enter moves the focus to Button1",
+         lambda: controls.focused(controls.button))
+
+
 def grab(session, box, path):
     x, y, w, h = box
     session.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", path],
@@ -179,7 +218,7 @@ def road(session, program, args, scratch):
     wait_until("openbox to activate the window", window.active, 10)
 
     controls = Controls(program.pid)
-    edit1, edit2, edit3 = controls.edits
+    edit1 = controls.edits[0]
     label4, label5 = controls.label4, controls.label5
     wait_until("Edit1 to have the focus at start", lambda: controls.focused(edit1), 10)
     expect("the round-trip box at start", True, controls.checked(controls.check_box))
@@ -192,34 +231,13 @@ def road(session, program, args, scratch):
     before = os.path.join(scratch, "label4-before.png")
     grab(session, label4_box, before)
 
-    def step(keys, what, done):
-        for kind, value in keys:
-            session.run(["xdotool", kind, "--delay", "40", value])
-        try:
-            wait_until(what, done, 15)
-        except SessionError as error:
-            raise Failure(f"{error}; fields now {[controls.text(e) for e in controls.edits]}, "
-                          f"Label4 {controls.name(label4)!r}, Label5 {controls.name(label5)!r}, "
-                          f"focus on {[n for n, c in focus_map().items() if controls.focused(c)]}")
-        print(f"ok: {what}")
-
-    def focus_map():
-        return {"Edit1": edit1, "Edit2": edit2, "Edit3": edit3,
-                "CheckBox1": controls.check_box, "Button1": controls.button}
-
-    step([("type", "120")], "Edit1 shows «120»", lambda: controls.text(edit1) == "120")
-    step([("key", "Return")], "Enter moves the focus to Edit2", lambda: controls.focused(edit2))
-    step([("type", "45.5")], "Edit2 shows «45,5» (the full stop typed the comma)",
-         lambda: controls.text(edit2) == "45,5")
-    step([("key", "Return")], "Enter moves the focus to Edit3", lambda: controls.focused(edit3))
-    step([("type", "8")], "Edit3 shows «8»", lambda: controls.text(edit3) == "8")
-    step([("key", "Return")], "Enter moves the focus to Button1",
-         lambda: controls.focused(controls.button))
+    to_button(session, controls)
     time.sleep(0.5)
     expect("Label4 after the Enter that only focused Button1", "", controls.name(label4))
     expect("Label5 after the Enter that only focused Button1", HEADING, controls.name(label5))
 
-    step([("key", "Return")], "the second Enter on Button1 writes both sentences",
+    step(session, controls, [("key", "Return")],
+         "the second Enter on Button1 writes both sentences",
          lambda: controls.name(label4) == COST and controls.name(label5) == FUEL)
     expect("Label4", COST, controls.name(label4))
     expect("Label5", FUEL, controls.name(label5))
