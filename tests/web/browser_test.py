@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The page in a real browser, driven with real key and mouse events of the engine's own driver:
 Debian's Chromium, headless, by chromedriver (python3-selenium); Firefox ESR, headless, by its
-built-in WebDriver BiDi (firefox_bidi.py); WebKitGTK's MiniBrowser by WebKitWebDriver on a
-private X display. A row an engine's driver cannot drive says why, and runs in the others.
+built-in WebDriver BiDi (firefox_bidi.py); WebKitGTK, in a browser of the test's own
+(webkit_browser.py), by WebKitWebDriver on a private X display. A row an engine's driver cannot drive says why, and runs in the others.
 
     browser_test.py [--engine chromium|firefox|webkit] --page build/release/poezdka.html
                     [--site build/release/site] --trip-rows web_core_tables [--screenshots DIR]
@@ -50,12 +50,12 @@ ARGS = None
 # The engine of this run (--engine), and for WebKit the X session its browser shows on.
 ENGINE = "chromium"
 X_SESSION = None
-MINIBROWSER = pathlib.Path("/usr/lib") / f"{os.uname().machine}-linux-gnu" / "webkit2gtk-4.1" / "MiniBrowser"
+WEBKIT_BROWSER = pathlib.Path(__file__).resolve().parent / "webkit_browser.py"
 # Each engine's programs, and the Debian packages they come in.
 ENGINES = {
     "chromium": {"chromium": "chromium", "chromedriver": "chromium-driver"},
     "firefox": {"firefox-esr": "firefox-esr"},
-    "webkit": {"WebKitWebDriver": "webkit2gtk-driver", str(MINIBROWSER): "webkit2gtk-driver"},
+    "webkit": {"WebKitWebDriver": "webkit2gtk-driver"},
 }
 HEAD = "Поездка в город "
 FUEL = "расход топлива составит  "
@@ -189,12 +189,18 @@ REPORT_VIOLATIONS = ("document.addEventListener('securitypolicyviolation', (e) =
 
 def policy_violations(driver) -> list:
     """What the browser's console said of the policy since it was last asked: its own
-    "Refused to ..." and Trusted Types errors, and the violations the pages saw. (WebKit's
-    driver reads no console: there it has nothing to say.)"""
-    if ENGINE == "webkit":
-        return []
-    said = [entry["message"] for entry in driver.get_log("browser")]
+    "Refused to ..." and Trusted Types errors, and the violations the pages saw."""
+    said = driver.console() if ENGINE == "webkit" else \
+        [entry["message"] for entry in driver.get_log("browser")]
     return [m for m in said if re.search(r"Content Security Policy|Trusted ?Type|policy violation", m)]
+
+
+def save_screenshot(driver, path):
+    """A PNG of the page as it is now: taken once two animation frames have gone by (WebKit's
+    driver shows the frame last drawn, which may be of before the last keys or the load)."""
+    driver.execute_async_script("const done = arguments[arguments.length - 1];"
+                                "requestAnimationFrame(() => requestAnimationFrame(() => done()))")
+    driver.save_screenshot(str(path))
 
 
 def free_port() -> int:
@@ -203,16 +209,37 @@ def free_port() -> int:
         return s.getsockname()[1]
 
 
-class WebKitDriver(webdriver.Remote):
-    """MiniBrowser through a WebKitWebDriver of its own on the run's X display; quit() ends both."""
+def webkit_browser_missing() -> str:
+    """The Debian package webkit_browser.py needs that is not installed, or "" where none is."""
+    try:
+        import gi
+    except ImportError:
+        return "python3-gi"
+    try:
+        gi.require_version("Gtk", "3.0")
+        gi.require_version("WebKit2", "4.1")
+    except ValueError as error:
+        return "gir1.2-gtk-3.0" if "Gtk" in str(error) else "gir1.2-webkit2-4.1"
+    return ""
 
-    def __init__(self, settings, env):
+
+class WebKitDriver(webdriver.Remote):
+    """webkit_browser.py, on website data of its own in a new folder of the profile, through a
+    WebKitWebDriver of its own on the run's X display; quit() ends both. settings are its
+    options for WebKit's settings (--minimum-font-size=16)."""
+
+    def __init__(self, profile, settings, env):
         port = free_port()
         self.service = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="webkit-", dir=profile))
+        self.console_file, self.console_read = folder / "console.txt", 0
+        (folder / "report.js").write_text(REPORT_VIOLATIONS, encoding="utf-8")
         options = WebKitOptions()
-        options.binary_location = str(MINIBROWSER)
-        for argument in ("--automation", *settings):
+        options.binary_location = sys.executable
+        for argument in (str(WEBKIT_BROWSER), "--automation", "--profile", str(folder),
+                         "--console", str(self.console_file), "--script", str(folder / "report.js"),
+                         *settings):
             options.add_argument(argument)
         url = f"http://127.0.0.1:{port}"
         deadline = time.monotonic() + 30
@@ -233,6 +260,18 @@ class WebKitDriver(webdriver.Remote):
         finally:
             self.service.terminate()
             self.service.wait()
+
+    def console(self) -> list:
+        """The lines the pages' consoles wrote since last asked."""
+        if not self.console_file.exists():
+            return []
+        with open(self.console_file, "rb") as f:
+            f.seek(self.console_read)
+            text = f.read()
+        # A line still being written is read next time.
+        text = text[:text.rfind(b"\n") + 1]
+        self.console_read += len(text)
+        return [line for line in text.decode("utf-8", "replace").splitlines() if "CONSOLE" in line]
 
     def resize(self, width, height):
         """The window's size asked for, and the window's and the page's size once the window
@@ -285,7 +324,7 @@ def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU"
                   env=None, settings=(), size=(640, 360)):
     """The engine's browser on a throw-away profile, showing a page of the size given:
     extra_flags are Chromium's, prefs Firefox's preferences, env what WebKit's processes get
-    besides the X session's, settings MiniBrowser's options for WebKit's settings."""
+    besides the X session's, settings webkit_browser.py's options for WebKit's settings."""
     if ENGINE == "firefox":
         driver = FirefoxBiDi(profile, prefs={"intl.accept_languages": language, **(prefs or {})})
         driver.add_preload_script(REPORT_VIOLATIONS)
@@ -293,7 +332,7 @@ def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU"
         return driver
     if ENGINE == "webkit":
         locale = language.replace("-", "_") + ".UTF-8"
-        driver = WebKitDriver(settings, {
+        driver = WebKitDriver(profile, settings, {
             **X_SESSION.env, "LANG": locale, "LC_ALL": locale, "LANGUAGE": language.replace("-", "_"),
             "GDK_SCALE": str(scale), "MESA_SHADER_CACHE_DISABLE": "true", **(env or {})})
         driver.set_script_timeout(30)
@@ -381,11 +420,14 @@ class Browser(unittest.TestCase):
         self.addCleanup(lambda: self.assertEqual(policy_violations(self.driver), []))
 
     def assert_reported(self, text):
-        """The console said the text of the policy since last asked (not checked in WebKit,
-        whose driver reads no console)."""
-        said = policy_violations(self.driver)
-        if ENGINE != "webkit":
-            self.assertTrue(any(text in m for m in said), said)
+        """The console says the text of the policy, since last asked or within 5 s (the
+        violation's event is queued as a task)."""
+        said = []
+        deadline = time.monotonic() + 5
+        while not any(text in m for m in said) and time.monotonic() < deadline:
+            said += policy_violations(self.driver)
+            time.sleep(0.05)
+        self.assertTrue(any(text in m for m in said), said)
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -1259,7 +1301,7 @@ class Site(Browser):
         if ARGS.screenshots:
             out = pathlib.Path(ARGS.screenshots)
             out.mkdir(parents=True, exist_ok=True)
-            self.driver.save_screenshot(str(out / f"{ENGINE}-site-offline.png"))
+            save_screenshot(self.driver, out / f"{ENGINE}-site-offline.png")
 
     def build_site(self, folder, module_tail, caption="Вычислить"):
         """A site built by build_page.py from the build's module with a custom section holding
@@ -1325,7 +1367,10 @@ class Site(Browser):
         server = self.serve()
         self.driver.get(server.url + "?csp")
         self.no_core()
-        self.assert_reported("wasm-eval")
+        # WebKitGTK refuses the module without a word: neither its console nor the page's
+        # securitypolicyviolation event says so.
+        if ENGINE != "webkit":
+            self.assert_reported("wasm-eval")
 
     def test_no_script(self):
         server = self.serve()
@@ -1352,7 +1397,9 @@ class Policy(Browser):
     # What reaches the page's markup (before </body>) and the directive that blocks it.
     MARKUP = [
         ("inline script", "<script>window.injected = 1</script>", "script-src-elem"),
-        ("handler attribute", '<img src="data:," onload="window.injected = 1">', "script-src-attr"),
+        # (An empty image fails to load in every engine: WebKit reports a handler only when it
+        # would run.)
+        ("handler attribute", '<img src="data:," onerror="window.injected = 1">', "script-src-attr"),
         ("script of another origin", '<script src="http://127.0.0.1:9/x.js"></script>',
          "script-src-elem"),
         ("style", "<style>#Form1 { display: none }</style>", "style-src-elem"),
@@ -1425,7 +1472,7 @@ class NoWebAssembly(unittest.TestCase):
                 set_viewport(d, 521, 199)
                 out = pathlib.Path(ARGS.screenshots)
                 out.mkdir(parents=True, exist_ok=True)
-                d.save_screenshot(str(out / f"{ENGINE}-no-webassembly.png"))
+                save_screenshot(d, out / f"{ENGINE}-no-webassembly.png")
         finally:
             server.stop()
             d.quit()
@@ -1487,7 +1534,7 @@ class Touch(Browser):
         if ARGS.screenshots:
             folder = pathlib.Path(ARGS.screenshots)
             folder.mkdir(parents=True, exist_ok=True)
-            self.driver.save_screenshot(str(folder / f"{ENGINE}-{name}.png"))
+            save_screenshot(self.driver, folder / f"{ENGINE}-{name}.png")
 
     def tap(self, selector):
         """A finger on the middle of the element and off again."""
@@ -1763,8 +1810,8 @@ class Settings(Browser):
 
     @classmethod
     def restart(cls, scheme, fonts):
-        """Firefox reads the colour scheme and the font sizes at start, WebKit its colour scheme
-        (its theme): the browser starts again in those given."""
+        """Firefox and WebKit read the colour scheme (WebKit: its theme) and the font sizes at
+        start: the browser starts again in those given."""
         if (cls.scheme, cls.fonts) == (scheme, fonts):
             return
         cls.driver.quit()
@@ -1772,7 +1819,9 @@ class Settings(Browser):
         for group in ("x-cyrillic", "x-western"):
             prefs[f"font.minimum-size.{group}"] = fonts[0]
             prefs[f"font.size.variable.{group}"] = fonts[1]
-        cls.driver = start_browser(cls.profile, prefs=prefs, env=cls.SCHEMES[scheme]["env"])
+        cls.driver = start_browser(cls.profile, prefs=prefs, env=cls.SCHEMES[scheme]["env"],
+                                   settings=[f"--minimum-font-size={fonts[0]}",
+                                             f"--default-font-size={fonts[1]}"])
         cls.scheme, cls.fonts = scheme, fonts
 
     def use_scheme(self, name):
@@ -1787,7 +1836,8 @@ class Settings(Browser):
         return True
 
     def set_fonts(self, minimum, default):
-        """The font sizes as the browser's settings page sets them (Firefox: its preferences)."""
+        """The font sizes as the browser's settings page sets them (Firefox: its preferences;
+        WebKit: its settings)."""
         d = self.driver
         if self.fonts == (minimum, default):
             return
@@ -1930,8 +1980,6 @@ class Settings(Browser):
             }
             return out;""", self.CONTROLS)
 
-    @only_in("chromium", "firefox", why="MiniBrowser takes no font sizes (its options are WebKit's "
-             "string and on/off settings)")
     def test_larger_fonts_rescale_the_layout(self):
         # (minimum, default font size): the page's font in px and N.
         cases = [((16, 16), 16, 19), ((0, 20), 13.75, 17), ((0, 16), 11, 13)]
@@ -1981,6 +2029,31 @@ class Settings(Browser):
                     self.chord(Keys.SHIFT, Keys.TAB)
                     self.assertEqual(self.focused(), "Edit2")
                     self.assertEqual(self.js("return scrollX"), s(497) - extent[1])
+
+    # The settings of the screenshots below: colour scheme and font sizes.
+    SHOTS = {"light": ("light", (0, 16)), "dark": ("dark", (0, 16)), "min16": ("light", (16, 16))}
+
+    def test_screenshots_of_each_setting(self):
+        """The result of one request and the notice of a request with empty fields, as PNGs to
+        look at, in light and dark colours and with a minimum font size of 16 px."""
+        if not ARGS.screenshots:
+            self.skipTest("no --screenshots folder")
+        for name, (scheme, fonts) in self.SHOTS.items():
+            with self.subTest(name):
+                self.use_scheme(scheme)
+                self.set_fonts(*fonts)
+                self.open()
+                self.road()
+                self.assertEqual(self.text("Label5"), f"{FUEL}19,2 л.")
+                self.screenshot(f"{name}-result")
+                self.open()
+                self.keys(Keys.TAB, Keys.TAB, Keys.TAB, Keys.TAB)
+                self.assertEqual(self.focused(), "Button1")
+                self.keys(Keys.ENTER)
+                self.assertTrue(self.dialog_open("Notice"))
+                self.screenshot(f"{name}-notice")
+                self.keys(Keys.ENTER)
+                self.wait_for(lambda: not self.dialog_open("Notice"), "the notice closes")
 
     def pdf_pages(self):
         pdf = base64.b64decode(self.driver.execute_cdp_cmd("Page.printToPDF", {})["data"])
@@ -2037,16 +2110,21 @@ class Screenshots(unittest.TestCase):
                     lambda _: d.execute_script("return document.documentElement.dataset.ready"))
                 self.assertEqual(d.execute_script("return devicePixelRatio"), scale)
                 set_viewport(d, 521, 199, scale)
-                d.save_screenshot(str(out / f"{ENGINE}-start-scale{scale}.png"))
+                save_screenshot(d, out / f"{ENGINE}-start-scale{scale}.png")
                 ActionChains(d).send_keys("120", Keys.ENTER, "45.5", Keys.ENTER, "8", Keys.ENTER,
                                           Keys.ENTER).perform()
-                d.save_screenshot(str(out / f"{ENGINE}-result-scale{scale}.png"))
+                save_screenshot(d, out / f"{ENGINE}-result-scale{scale}.png")
                 ActionChains(d).key_down(Keys.SHIFT).send_keys(Keys.TAB, Keys.TAB, Keys.TAB,
                                                                Keys.TAB).key_up(Keys.SHIFT).send_keys(
                     Keys.BACKSPACE, Keys.ENTER, Keys.ENTER, Keys.ENTER, Keys.ENTER).perform()
-                d.save_screenshot(str(out / f"{ENGINE}-notice-scale{scale}.png"))
+                save_screenshot(d, out / f"{ENGINE}-notice-scale{scale}.png")
                 size = d.execute_script("return [innerWidth, innerHeight]")
                 self.assertEqual(size, [521, 199])
+                # Each shows what the keys before it did, not the frame of before.
+                shots = [(out / f"{ENGINE}-{what}-scale{scale}.png").read_bytes()
+                         for what in ("start", "result", "notice")]
+                self.assertNotEqual(shots[0], shots[1], "the result drawn")
+                self.assertNotEqual(shots[1], shots[2], "the notice drawn")
             finally:
                 d.quit()
                 shutil.rmtree(profile, ignore_errors=True)
@@ -2110,6 +2188,9 @@ def main():
                 sys.exit(77)
             print(f"FAIL: {program} is not installed (packages chromium and chromium-driver)")
             sys.exit(1)
+    if ENGINE == "webkit" and webkit_browser_missing():
+        print(f"SKIPPED: the test's WebKit browser needs package {webkit_browser_missing()}")
+        sys.exit(77)
     if ENGINE == "chromium":
         failure = browser_start_failure()
         if failure:
