@@ -2029,6 +2029,17 @@ class Settings(Browser):
                     self.chord(Keys.SHIFT, Keys.TAB)
                     self.assertEqual(self.focused(), "Edit2")
                     self.assertEqual(self.js("return scrollX"), s(497) - extent[1])
+                # The notice's OK is as large as Button1, its caption inside the focus frame.
+                self.open()
+                self.keys(Keys.TAB, Keys.TAB, Keys.TAB, Keys.TAB, Keys.ENTER)
+                self.assertTrue(self.dialog_open("Notice"))
+                ok = self.js("const b = document.querySelector('#Notice .ok');"
+                             "const r = document.createRange(); r.selectNodeContents(b);"
+                             "const t = r.getBoundingClientRect(), e = b.getBoundingClientRect();"
+                             "return [e.width, e.height, t.top - e.top, e.bottom - t.bottom]")
+                self.assertEqual(ok[:2], [s(467) - s(392), s(169) - s(144)], "the notice's OK")
+                self.assertTrue(min(ok[2:]) >= 4, f"OK's caption {ok[2:]} px from its frame")
+                self.keys(Keys.ENTER)
 
     # The settings of the screenshots below: colour scheme and font sizes.
     SHOTS = {"light": ("light", (0, 16)), "dark": ("dark", (0, 16)), "min16": ("light", (16, 16))}

@@ -409,9 +409,10 @@ function drawnFontSize() {
   // To a sixteenth of a pixel: the sizes browsers set are whole or quarter pixels.
   return Math.round(16 * size * drawn) / 16;
 }
+const okButtons = [...document.querySelectorAll('.message .ok')];
 function layOut() {
   const scaled = [...form.querySelectorAll('.label, .edit, .check, #Button1'), checkBox];
-  for (const control of [form, ...scaled]) control.removeAttribute('style');
+  for (const control of [form, ...scaled, ...okButtons]) control.removeAttribute('style');
   if (coarsePointer.matches) return;
   const n = Math.ceil((13 * drawnFontSize()) / 11 - 1e-9);
   if (n === 13) return;
@@ -435,6 +436,9 @@ function layOut() {
     Object.assign(control.style, { width: px(w),
       height: px(control.classList.contains('edit') ? n + 8 : h) });
   }
+  // The messages' OK as large as Button1: its caption inside the focus frame.
+  const { width: buttonWidth, height: buttonHeight } = byId('Button1').style;
+  for (const ok of okButtons) Object.assign(ok.style, { width: buttonWidth, height: buttonHeight });
   const [, formWidth] = scale(0, form.offsetWidth);
   const [, formHeight] = scale(0, form.offsetHeight);
   Object.assign(form.style, { width: px(formWidth), height: px(formHeight) });
