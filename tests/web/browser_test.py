@@ -294,30 +294,11 @@ class WebKitDriver(webdriver.Remote):
         return seen
 
     def set_viewport(self, width, height, scale=1):
-        """The window sized so that the page gets width × height (the browser's toolbar aside).
-        Where the window cannot be that small (MiniBrowser's is at least 447 px wide), the page
-        shown is opened again in a frame of that size, in which the driver then works, the
-        first field entered with Tab as a script's focus() does not reach into the frame."""
-        self.switch_to.default_content()
-        outer = self.resize(width, height)
-        inner = self.resize(width + outer[0] - outer[2], height + outer[1] - outer[3])
-        if inner[2:] == [width, height]:
-            return
-        self.set_window_rect(width=640, height=480)
-        folder = pathlib.Path(tempfile.mkdtemp(prefix="poezdka-webkit-frame-"))
-        try:
-            frame = folder / "frame.html"
-            frame.write_text('<!DOCTYPE html><body style="margin: 0"><iframe id="Frame" src="'
-                             f'{html.escape(self.current_url)}" style="border: 0; width: {width}px;'
-                             f' height: {height}px; display: block"></iframe>', encoding="utf-8")
-            self.get(frame.as_uri())
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
-        self.execute_script("document.getElementById('Frame').focus()")
-        self.switch_to.frame(self.find_element(By.ID, "Frame"))
-        WebDriverWait(self, 10).until(lambda _: self.execute_script(
-            "return document.documentElement.dataset.ready === 'true'"))
-        ActionChains(self).send_keys(Keys.TAB).perform()
+        """The window sized so that the page gets width × height (the web view is all of it)."""
+        sizes = self.resize(width, height)
+        if sizes[2:] != [width, height]:
+            raise AssertionError(f"a window of {sizes[:2]} shows a page of {sizes[2:]}, "
+                                 f"not {width} × {height}")
 
 
 def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU", prefs=None,
