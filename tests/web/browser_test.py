@@ -2,7 +2,8 @@
 """The page in a real browser, driven with real key and mouse events of the engine's own driver:
 Debian's Chromium, headless, by chromedriver (python3-selenium); Firefox ESR, headless, by its
 built-in WebDriver BiDi (firefox_bidi.py); WebKitGTK, in a browser of the test's own
-(webkit_browser.py), by WebKitWebDriver on a private X display. A row an engine's driver cannot drive says why, and runs in the others.
+(webkit_browser.py), by WebKitWebDriver on a private X display. A row an engine's driver cannot
+drive says why, and runs in the others.
 
     browser_test.py [--engine chromium|firefox|webkit] --page build/release/poezdka.html
                     [--site build/release/site] --trip-rows web_core_tables [--screenshots DIR]
@@ -1852,6 +1853,14 @@ class Settings(Browser):
         WebDriverWait(d, 10).until(
             lambda _: d.execute_script("return document.documentElement.dataset.ready === 'true'"))
 
+    def open_notice(self):
+        """The page opened again, Button1 pressed with the fields empty: the notice open."""
+        self.open()
+        self.keys(Keys.TAB, Keys.TAB, Keys.TAB, Keys.TAB)
+        self.assertEqual(self.focused(), "Button1")
+        self.keys(Keys.ENTER)
+        self.assertTrue(self.dialog_open("Notice"))
+
     def road(self):
         self.keys("120", Keys.ENTER, "45.5", Keys.ENTER, "8", Keys.ENTER, Keys.ENTER)
         self.assertEqual(self.text("Label4"), f"{HEAD} и обратно обойдется в 873,6 руб.")
@@ -2011,9 +2020,7 @@ class Settings(Browser):
                     self.assertEqual(self.focused(), "Edit2")
                     self.assertEqual(self.js("return scrollX"), s(497) - extent[1])
                 # The notice's OK is as large as Button1, its caption inside the focus frame.
-                self.open()
-                self.keys(Keys.TAB, Keys.TAB, Keys.TAB, Keys.TAB, Keys.ENTER)
-                self.assertTrue(self.dialog_open("Notice"))
+                self.open_notice()
                 ok = self.js("const b = document.querySelector('#Notice .ok');"
                              "const r = document.createRange(); r.selectNodeContents(b);"
                              "const t = r.getBoundingClientRect(), e = b.getBoundingClientRect();"
@@ -2038,11 +2045,7 @@ class Settings(Browser):
                 self.road()
                 self.assertEqual(self.text("Label5"), f"{FUEL}19,2 л.")
                 self.screenshot(f"{name}-result")
-                self.open()
-                self.keys(Keys.TAB, Keys.TAB, Keys.TAB, Keys.TAB)
-                self.assertEqual(self.focused(), "Button1")
-                self.keys(Keys.ENTER)
-                self.assertTrue(self.dialog_open("Notice"))
+                self.open_notice()
                 self.screenshot(f"{name}-notice")
                 self.keys(Keys.ENTER)
                 self.wait_for(lambda: not self.dialog_open("Notice"), "the notice closes")

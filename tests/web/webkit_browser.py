@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A browser of the tests' own on WebKitGTK, for WebKitWebDriver to drive as it drives
-MiniBrowser (its capability webkitgtk:browserOptions names this file as the binary). Unlike
-MiniBrowser it takes any of WebKit's settings, the number ones too, and writes what the
-pages say on their console to a file:
+MiniBrowser (its capability webkitgtk:browserOptions names Python as the binary, this file and
+--automation as the first arguments; the driver tells it where to listen in the environment,
+WEBKIT_INSPECTOR_SERVER, which WebKit reads itself). Unlike MiniBrowser it takes any of WebKit's
+settings, the number ones too, and writes what the pages say on their console to a file:
 
     webkit_browser.py --automation [--profile DIR --console FILE] [--script FILE]
                       [--SETTING=VALUE ...]
@@ -15,8 +16,8 @@ read as the property's type (a number, true or false, a text). The website data 
 else in memory only; with --console each console message is written to FILE as a line, e.g.
 "<address>:1:1: CONSOLE SECURITY ERROR Refused to execute a script ..." or "CONSOLE LOG text"
 (WebKit writes none for a session kept in memory: --console needs --profile). The script of
---script runs at the start of every document, in every frame, before the document's own. A web view exists only when the driver asks for one; closing
-the last one ends the browser.
+--script runs at the start of every document, in every frame, before the document's own. A web
+view exists only when the driver asks for one; closing the last one ends the browser.
 """
 import os
 import sys
