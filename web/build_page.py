@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Builds the self-contained page: the template with the style, the script, the core (wasm, as
-base64) and the font (WOFF2, as base64) inlined, so that the one file works from disk, offline
-and from any static host. With --site, also the site folder for a static host: the same page
-loading its script, the core and the font as files, the web app manifest with its icons, the
-favicon and the service worker that keeps the whole site for offline use.
+"""Builds the self-contained page: the template with the style, the script, the core (wasm,
+percent-encoded) and the font (WOFF2, as base64) inlined, so that the one file works from disk,
+offline and from any static host. With --site, also the site folder for a static host: the same
+page with the font as a file of its own, the web app manifest with its icons, the favicon and the
+service worker that keeps the whole site for offline use.
 
     build_page.py --wasm poezdka.wasm [--font PoezdkaSans.woff2] --out poezdka.html
                   [--site site --icons data/icons]
@@ -86,7 +86,6 @@ SITE_HEAD = (
     f'<meta name="theme-color" content="{FACE}">\n'
     '<link rel="apple-touch-icon" href="poezdka-192.png">'
 )
-SCRIPT_FILE = "poezdka.js"
 MANIFEST_FILE = "manifest.webmanifest"
 
 
@@ -152,12 +151,11 @@ def policy(text: str, sources: dict) -> str:
 # What the one-file page fetches: its core and its font, data URLs; its favicon, a data URL too.
 ONE_FILE_SOURCES = {"connect-src": "data:", "font-src": "data:", "img-src": "data:",
                     "trusted-types": "'none'"}
-# What the site fetches: its own files (the module, the core, the font, the manifest and its
-# icons, the service worker), the favicon as a data URL; the module and the service worker are
-# made script addresses by a policy each.
-SITE_SOURCES = {"script-src": "'self'", "connect-src": "'self'", "font-src": "'self'",
-                "img-src": "'self' data:", "manifest-src": "'self'", "worker-src": "'self'",
-                "trusted-types": "poezdka-site poezdka-worker"}
+# What the site fetches: its core, a data URL; its own files (the font, the manifest and its
+# icons, the service worker); the favicon as a data URL; the service worker is made a script
+# address by a policy of its own.
+SITE_SOURCES = {"connect-src": "'self' data:", "font-src": "'self'", "img-src": "'self' data:",
+                "manifest-src": "'self'", "worker-src": "'self'", "trusted-types": "poezdka-worker"}
 
 
 def script(*names: str) -> str:
@@ -170,6 +168,20 @@ def script(*names: str) -> str:
 
 # The page's module: the core's interface, then the window.
 MODULE = ("core.js", "app.js")
+
+# The bytes a data URL carries as themselves; any other byte is written %XX.
+URL_BYTES = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                      b"!$'()*+,-./:;=@_~")
+
+
+def core_element(wasm: bytes) -> str:
+    """The core as the page's data element: its bytes percent-encoded, which the script's fetch
+    of the data URL decodes (b"\\0asm\\1" -> "%00asm%01"). Unlike base64, which splits every
+    byte across two characters, each byte stays one unit, so that gzip finds the module's repeats
+    in the page as in the module: 14.4 KB gzipped against base64's 16.5 KB and the module's own
+    12.3 KB. No "<" is left as itself, so the text never ends the element."""
+    text = "".join(chr(b) if b in URL_BYTES else f"%{b:02X}" for b in wasm)
+    return f'<script type="application/wasm" id="Core">{text}</script>'
 
 
 def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, site_head: str,
@@ -215,20 +227,22 @@ def write(path: pathlib.Path, data: bytes) -> None:
     tmp.replace(path)
 
 
+def module_element(text: str) -> str:
+    return f'<script type="module">\n{text}\n</script>'
+
+
 def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
          icons: pathlib.Path, texts: dict) -> None:
-    # The font as a file of its own, fetched once the window is painted; the manifest and the
-    # module too, by the site's start.
+    # The page holds its script and its core, as the one-file page does: on a phone's network a
+    # file of their own would cost a round trip after the page (150 ms) for what the page's own
+    # response brings in a tenth of that. The font is a file of its own, fetched once the window
+    # is usable; the manifest is named by the site's start once the window is painted.
     font_file = font_element(f'type="font/woff2" data-src="{FONT_FILE}"') if font else ""
-    start = script("site.js").replace("@SCRIPT_FILE@", SCRIPT_FILE).replace(
-        "@MANIFEST_FILE@", MANIFEST_FILE)
-    start = f"<script>\n{start}\n</script>"
+    start = script("site.js").replace("@MANIFEST_FILE@", MANIFEST_FILE)
+    start = f"<script>\n{start}\n</script>\n{module_element(script(*MODULE))}"
     files = {
-        "index.html": page('<script type="application/wasm" id="Core" data-src="poezdka.wasm">'
-                           "</script>", font_file, start, icons / "poezdka.svg", SITE_HEAD,
-                           texts, SITE_SOURCES).encode("utf-8"),
-        SCRIPT_FILE: (script(*MODULE) + "\n").encode("utf-8"),
-        "poezdka.wasm": wasm.read_bytes(),
+        "index.html": page(core_element(wasm.read_bytes()), font_file, start,
+                           icons / "poezdka.svg", SITE_HEAD, texts, SITE_SOURCES).encode("utf-8"),
         "favicon.ico": favicon([(icons / f"poezdka-{n}.png").read_bytes() for n in FAVICON_SIZES]),
         "poezdka.svg": (icons / "poezdka.svg").read_bytes(),
     }
@@ -262,6 +276,10 @@ def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
     files["sw.js"] = worker.encode("utf-8")
     for name, data in files.items():
         write(folder / name, data)
+    # What an earlier build wrote and this one does not would still be served.
+    for stale in folder.iterdir():
+        if stale.name not in files:
+            stale.unlink()
 
 
 def main() -> None:
@@ -278,13 +296,11 @@ def main() -> None:
     args = parser.parse_args()
     texts = {**texts_of(args.window, WINDOW_TEXTS), **texts_of(args.application, APPLICATION_TEXTS)}
 
-    core = base64.b64encode(args.wasm.read_bytes()).decode("ascii")
     font = ""
     if args.font:
         font = font_element('type="font/woff2;base64"',
                             base64.b64encode(args.font.read_bytes()).decode("ascii"))
-    one_file = page(f'<script type="application/wasm;base64" id="Core">{core}</script>', font,
-                    f'<script type="module">\n{script(*MODULE)}\n</script>',
+    one_file = page(core_element(args.wasm.read_bytes()), font, module_element(script(*MODULE)),
                     args.icons / "poezdka.svg", "", texts, ONE_FILE_SOURCES)
     write(args.out, one_file.encode("utf-8"))
     if args.site:

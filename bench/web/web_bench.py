@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Budgets of the web edition (a benchmark, not a test):
 - weight: the one-file page gzipped, font included (target: at most 60 KB), and what the site's
-  first visit transfers gzipped (its page, module and font);
+  first visit transfers gzipped (its page, which holds the script and the module: all that the
+  window waits for to be usable; then the font);
 - paint: the first contentful paint of the page against bench/web/plain.html (the same ten
   controls, no script, no font): the one-file page from disk and over http on 127.0.0.1, and the
   site over http, each against the plain page loaded the same way, with the CPU at full speed
@@ -194,12 +195,13 @@ def main() -> int:
                        check=True)
         size_bare = gz(bare.read_bytes())
     size_page = gz(page.read_bytes())
-    first_visit = ("index.html", "poezdka.js", "poezdka.wasm", "PoezdkaSans.woff2")
-    size_site = sum(gz((site / name).read_bytes()) for name in first_visit if (site / name).exists())
+    size_usable = gz((site / "index.html").read_bytes())
+    size_site = size_usable + gz((site / "PoezdkaSans.woff2").read_bytes())
     print(f"weight: one-file page {size_page / 1024:.1f} KB gzipped (target <= 60 KB), "
           f"{page.stat().st_size / 1024:.1f} KB raw; without the font {size_bare / 1024:.1f} KB "
           f"gzipped (font {font.stat().st_size / 1024:.1f} KB WOFF2); site's first visit "
-          f"{size_site / 1024:.1f} KB gzipped (page, script, module, font)")
+          f"{size_site / 1024:.1f} KB gzipped, {size_usable / 1024:.1f} KB of it before usable (the "
+          "page with its script and module; then the font)")
 
     with tempfile.TemporaryDirectory(prefix="poezdka-bench-") as tmp:
         root = pathlib.Path(tmp) / "root"

@@ -1242,8 +1242,8 @@ class Site(Browser):
                         .startswith("data:image/svg+xml,"))
 
     def test_first_paint_waits_for_no_fetch(self):
-        # Elements in the page for the module or the manifest would have the browser fetch them
-        # before the first paint (a module element even compiles and runs its script).
+        # Elements in the page for the font or the manifest would have the browser fetch them
+        # before the first paint; the script and the core are in the page itself.
         self.open(self.serve().url)
         before, after = self.js(
             "const paint = performance.getEntriesByName('first-contentful-paint')[0].startTime;"
@@ -1255,15 +1255,13 @@ class Site(Browser):
             before = [name for name in before if not name.endswith(".png")]
         self.assertEqual(before, [])
         # Only Chromium reads the manifest of a page not installed.
-        later = {"poezdka.js", "poezdka.wasm", "PoezdkaSans.woff2"}
+        later = {"PoezdkaSans.woff2"}
         if ENGINE == "chromium":
             later.add("manifest.webmanifest")
         self.assertLessEqual(later, set(after))
-        # Each once: the core, fetched beside the module, is the one the module's fetch takes.
-        # (WebKit does not take the preloaded core: it fetches it a second time.)
-        if ENGINE == "webkit":
-            after.remove("poezdka.wasm")
+        # Each once, and the core (a data URL) never from the network.
         self.assertEqual(sorted(after), sorted(set(after)))
+        self.assertEqual([name for name in after if name.endswith(".wasm")], [])
 
     def test_offline_reload_still_computes(self):
         server = self.serve()
@@ -1292,7 +1290,7 @@ class Site(Browser):
         root = pathlib.Path(__file__).resolve().parents[2]
         folder.mkdir()
         wasm = folder / "poezdka.wasm"
-        wasm.write_bytes((pathlib.Path(ARGS.site) / "poezdka.wasm").read_bytes()
+        wasm.write_bytes(pathlib.Path(ARGS.wasm).read_bytes()
                          + bytes([0, len(module_tail) + 1, 0]) + module_tail)
         gorid = folder / "gorid.cpp"
         gorid.write_text((root / "src/gorid/gorid.cpp").read_text(encoding="utf-8")
@@ -1334,8 +1332,9 @@ class Site(Browser):
                       "the new cache replaces the old one")
         self.open(server.url)
         self.assertEqual(self.text("Button1"), "Посчитать", "the visit after it gets the new version")
-        self.assertEqual(self.js("return fetch('poezdka.wasm').then((r) => r.arrayBuffer())"
-                                 ".then((b) => new Uint8Array(b).at(-1))"), ord("b"))
+        self.assertEqual(self.js("return fetch(`data:application/wasm,${Core.textContent}`)"
+                                 ".then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b).at(-1))"),
+                         ord("b"))
 
     def no_core(self):
         self.wait_for(lambda: self.js("const p = document.getElementById('NoCore');"
@@ -2155,6 +2154,8 @@ def main():
     parser.add_argument("--trip-rows", required=True, help="web_core_tables, which prints the trip rows")
     parser.add_argument("--site", help="the site folder (build_page.py --site); by default the "
                         "folder site beside the page")
+    parser.add_argument("--wasm", help="the page's module, from which the tests of a new version "
+                        "build sites of their own; by default web/poezdka.wasm beside the page")
     parser.add_argument("--screenshots")
     parser.add_argument("--rows", choices=("all", "axe", "others"), default="all",
                         help="the rows that need axe-core, the others, or all")
@@ -2169,6 +2170,7 @@ def main():
         print(f"SKIPPED: {axe_missing()}")
         sys.exit(77)
     ARGS.site = ARGS.site or str(pathlib.Path(ARGS.page).resolve().parent / "site")
+    ARGS.wasm = ARGS.wasm or str(pathlib.Path(ARGS.page).resolve().parent / "web" / "poezdka.wasm")
     global ENGINE, X_SESSION
     ENGINE = ARGS.engine
     # Debian packages Chromium and its driver as programs (scripts/setup installs them there);
