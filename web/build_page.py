@@ -22,6 +22,7 @@ import json
 import pathlib
 import re
 import struct
+import subprocess
 import urllib.parse
 
 HERE = pathlib.Path(__file__).resolve().parent / "page"
@@ -185,7 +186,8 @@ def core_element(wasm: bytes) -> str:
 
 
 def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, site_head: str,
-         texts: dict, sources: dict) -> str:
+         texts: dict, sources: dict, style=lambda text: text) -> str:
+    # style: what becomes of each style sheet's text (minified on the site).
     # The star as the favicon, a data URL: the <svg> element alone, quoted with "'".
     svg = icon.read_text(encoding="utf-8")
     svg = " ".join(svg[svg.index("<svg"):].split()).replace('"', "'")
@@ -194,8 +196,8 @@ def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, 
         "@ICON@": "data:image/svg+xml," + urllib.parse.quote(svg, safe=" =:/'.,"),
         "@SITE_HEAD@": site_head,
         "@FONT@": font,
-        "@STYLE@": (HERE / "style.css").read_text(encoding="utf-8").strip(),
-        "@LATER_STYLE@": (HERE / "later.css").read_text(encoding="utf-8").strip(),
+        "@STYLE@": style((HERE / "style.css").read_text(encoding="utf-8").strip()),
+        "@LATER_STYLE@": style((HERE / "later.css").read_text(encoding="utf-8").strip()),
         "@CORE@": wasm_element,
         "@FIRST_PAINT@": script("first_paint.js"),
         "@SCRIPT@": script_element,
@@ -227,27 +229,60 @@ def write(path: pathlib.Path, data: bytes) -> None:
     tmp.replace(path)
 
 
+MAP_FILE = "poezdka.js.map"
+INLINE_MAP = "//# sourceMappingURL=data:application/json;base64,"
+
+
+def minified_style(text: str, esbuild: str) -> str:
+    """A style sheet without comments and blanks (esbuild): 3.9 KB instead of 6.8 KB for the
+    window's, 1.4 KB gzipped instead of 2.4 KB."""
+    done = subprocess.run([esbuild, "--loader=css", "--minify", "--log-level=warning"],
+                          input=text, capture_output=True, text=True, check=True)
+    return done.stdout.strip()
+
+
+def minified(text: str, esbuild: str) -> tuple[str, bytes]:
+    """The module's text without comments and blanks, its local names shortened (esbuild), and
+    the source map that leads a debugger from it to the text as written, which the map holds: the
+    text ending in a comment that names MAP_FILE, and the map's bytes."""
+    done = subprocess.run([esbuild, "--minify", "--format=esm", "--target=esnext",
+                           "--sourcefile=poezdka.js", "--sourcemap=inline", "--log-level=warning"],
+                          input=text, capture_output=True, text=True, check=True)
+    code, _, source_map = done.stdout.rstrip().rpartition("\n")
+    if not source_map.startswith(INLINE_MAP):
+        raise SystemExit("build_page: esbuild wrote no source map")
+    source_map = json.loads(base64.b64decode(source_map[len(INLINE_MAP):]))
+    return (f"{code}\n//# sourceMappingURL={MAP_FILE}",
+            json.dumps({"file": "index.html", **source_map}, separators=(",", ":")).encode("utf-8"))
+
+
 def module_element(text: str) -> str:
     return f'<script type="module">\n{text}\n</script>'
 
 
 def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
-         icons: pathlib.Path, texts: dict) -> None:
+         icons: pathlib.Path, texts: dict, esbuild: str | None) -> None:
     # The page holds its script and its core, as the one-file page does: on a phone's network a
     # file of their own would cost a round trip after the page (150 ms) for what the page's own
     # response brings in a tenth of that. The font is a file of its own, fetched once the window
     # is usable; the manifest is named by the site's start once the window is painted.
     font_file = font_element(f'type="font/woff2" data-src="{FONT_FILE}"') if font else ""
     start = script("site.js").replace("@MANIFEST_FILE@", MANIFEST_FILE)
-    start = f"<script>\n{start}\n</script>\n{module_element(script(*MODULE))}"
+    # Minified, the module is 4.0 KB gzipped instead of 8.4 KB, and quicker to parse.
+    module, source_map = minified(script(*MODULE), esbuild) if esbuild else (script(*MODULE), None)
+    style = (lambda text: minified_style(text, esbuild)) if esbuild else (lambda text: text)
+    start = f"<script>\n{start}\n</script>\n{module_element(module)}"
     files = {
         "index.html": page(core_element(wasm.read_bytes()), font_file, start,
-                           icons / "poezdka.svg", SITE_HEAD, texts, SITE_SOURCES).encode("utf-8"),
+                           icons / "poezdka.svg", SITE_HEAD, texts, SITE_SOURCES,
+                           style).encode("utf-8"),
         "favicon.ico": favicon([(icons / f"poezdka-{n}.png").read_bytes() for n in FAVICON_SIZES]),
         "poezdka.svg": (icons / "poezdka.svg").read_bytes(),
     }
     if font:
         files[FONT_FILE] = font.read_bytes()
+    if source_map:
+        files[MAP_FILE] = source_map
     for name in ICONS:
         files[name] = (icons / name).read_bytes()
     manifest = {
@@ -269,7 +304,8 @@ def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
     version = hashlib.sha256()
     for name in sorted(files):
         version.update(name.encode("utf-8") + b"\0" + files[name] + b"\0")
-    cached = ["./", *sorted(files)]
+    # The source map is for a debugger, which reads it online.
+    cached = ["./", *sorted(name for name in files if name != MAP_FILE)]
     worker = (HERE / "sw.js").read_text(encoding="utf-8")
     worker = worker.replace("@VERSION@", version.hexdigest()[:16]).replace(
         "@FILES@", json.dumps(cached))
@@ -293,6 +329,8 @@ def main() -> None:
                         default=ROOT / "data" / "icons")
     parser.add_argument("--window", type=pathlib.Path, default=ROOT / "src/gorid/gorid.cpp")
     parser.add_argument("--application", type=pathlib.Path, default=ROOT / "src/app/main.cpp")
+    parser.add_argument("--esbuild", help="esbuild, which minifies the site's script (with a "
+                        "source map beside it); left as written when not given")
     args = parser.parse_args()
     texts = {**texts_of(args.window, WINDOW_TEXTS), **texts_of(args.application, APPLICATION_TEXTS)}
 
@@ -304,7 +342,7 @@ def main() -> None:
                     args.icons / "poezdka.svg", "", texts, ONE_FILE_SOURCES)
     write(args.out, one_file.encode("utf-8"))
     if args.site:
-        site(args.site, args.wasm, args.font, args.icons, texts)
+        site(args.site, args.wasm, args.font, args.icons, texts, args.esbuild)
 
 
 if __name__ == "__main__":

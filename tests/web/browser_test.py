@@ -1263,6 +1263,21 @@ class Site(Browser):
         self.assertEqual(sorted(after), sorted(set(after)))
         self.assertEqual([name for name in after if name.endswith(".wasm")], [])
 
+    def test_minified_script_maps_to_the_script_as_written(self):
+        server = self.serve()
+        self.open(server.url)
+        mapped = self.js(
+            "const text = document.querySelector('script[type=module]').textContent;"
+            "const url = /\\/\\/# sourceMappingURL=(\\S+)\\s*$/.exec(text)?.[1];"
+            "return url ? fetch(url).then(async (r) => [url, r.status, await r.json(), text.length])"
+            "  : [null, null, null, text.length]")
+        self.assertEqual(mapped[:2], ["poezdka.js.map", 200])
+        page = pathlib.Path(__file__).resolve().parents[2] / "web/page"
+        written = "\n".join((page / name).read_text(encoding="utf-8").strip()
+                            for name in ("core.js", "app.js"))
+        self.assertEqual(mapped[2]["sourcesContent"], [written])
+        self.assertLess(mapped[3], len(written) / 2, "the page's script is minified")
+
     def test_offline_reload_still_computes(self):
         server = self.serve()
         self.open(server.url)
