@@ -167,8 +167,8 @@ def script(*names: str) -> str:
     return text
 
 
-# The page's module: the core's interface, then the window.
-MODULE = ("core.js", "app.js")
+# The page's module: the core's interface, the fields' undo history, then the window.
+MODULE = ("core.js", "field_history.js", "app.js")
 
 # The bytes a data URL carries as themselves; any other byte is written %XX.
 URL_BYTES = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"

@@ -46,6 +46,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from firefox_bidi import FirefoxBiDi  # noqa: E402
 from xsession import XSession  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "web"))
+from build_page import MODULE  # noqa: E402  (the page's script files, in the order joined)
 
 ARGS = None
 # The engine of this run (--engine), and for WebKit the X session its browser shows on.
@@ -1274,7 +1276,7 @@ class Site(Browser):
         self.assertEqual(mapped[:2], ["poezdka.js.map", 200])
         page = pathlib.Path(__file__).resolve().parents[2] / "web/page"
         written = "\n".join((page / name).read_text(encoding="utf-8").strip()
-                            for name in ("core.js", "app.js"))
+                            for name in MODULE)
         self.assertEqual(mapped[2]["sourcesContent"], [written])
         self.assertLess(mapped[3], len(written) / 2, "the page's script is minified")
 

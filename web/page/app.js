@@ -146,8 +146,8 @@ function typeCharacter(edit, character) {
   return true;
 }
 
-// Inserts the text into the focused field in place of its selection, as typing does: the
-// browser keeps it as an undo step.
+// Inserts the text into the focused field in place of its selection, as typing does; the
+// field's history takes it as typed.
 let inserting = false;
 function insertText(text) {
   inserting = true;
@@ -221,6 +221,7 @@ function moveCaret(edit, step, extend) {
 }
 
 for (const edit of edits) {
+  const fieldHistory = new FieldHistory(edit, () => inserting, insertText);
   edit.addEventListener('keydown', (e) => {
     if (e.key === 'ArrowUp' || e.key === 'ArrowDown') {
       e.preventDefault();
@@ -230,7 +231,12 @@ for (const edit of edits) {
     const character = controlCharacter(e);
     if (character === null || e.isComposing) return;
     // Enter never goes on: its key press must not reach the control that now has the focus.
-    if (!typeCharacter(edit, character) || character === 13) e.preventDefault();
+    // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo through the page's history alone.
+    const goesOn = typeCharacter(edit, character);
+    if (!goesOn || character === 13 || character === 25 || character === 26) e.preventDefault();
+    if (goesOn && (character === 25 || character === 26)) {
+      fieldHistory.go(character === 25 || e.shiftKey);
+    }
   });
   edit.addEventListener('beforeinput', (e) => {
     // Pasted, dropped and deleted text produces no character.
