@@ -766,6 +766,11 @@ class Page(Browser):
                                     {"text": "4.5", "selectionStart": 3, "selectionEnd": 3})
         self.driver.execute_cdp_cmd("Input.insertText", {"text": "4.5"})
         self.assertEqual(self.value("Edit1"), "12,45")
+        # The commit, put right, is typing after the Backspace run: one step with it.
+        self.chord(Keys.CONTROL, "z")
+        self.assertEqual([self.value("Edit1"), self.selection("Edit1")], ["12,53", [5, 5, 5]])
+        self.chord(Keys.CONTROL, "y")
+        self.assertEqual([self.value("Edit1"), self.selection("Edit1")], ["12,45", [5, 5, 5]])
         # Typed over a selection, a text is decided with the selection gone: the separator in
         # the selection goes with it, whether an input method commits it or inserts it at once.
         for composed in (True, False):
@@ -838,31 +843,98 @@ class Page(Browser):
                 self.assertGreaterEqual(left, most - 2, "the caret and the newest digits are in view")
                 self.assertEqual(self.selection("Edit1"), [len(expected)] * 3)
 
-    @known_fault_in("firefox", why="Firefox keeps each character the page inserts as an undo step "
-                    "of its own: Ctrl+Z takes back the last character only")
     def test_ctrl_z_undoes_typed_text(self):
         self.open("ru-RU")
         self.keys("120", Keys.ENTER, "45.5")
         self.assertEqual(self.value("Edit2"), "45,5")
-        # WebKitWebDriver delivers no Ctrl+Z or Ctrl+Y to a plain input (the page's keys reach
-        # it, the editing shortcuts do not): there the editing commands stand for them.
-        if ENGINE == "webkit":
-            undo = lambda: self.js("document.execCommand('undo')")
-            redo = lambda: self.js("document.execCommand('redo')")
-        else:
-            undo = lambda: self.chord(Keys.CONTROL, "z")
-            # Firefox on Linux redoes with Ctrl+Shift+Z only.
-            redo = lambda: self.chord(Keys.CONTROL, "y") if ENGINE == "chromium" else \
-                ActionChains(self.driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT) \
-                .send_keys("z").key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform()
-        undo()
+        self.chord(Keys.CONTROL, "z")
         self.assertEqual(self.value("Edit2"), "")
-        redo()
+        # Each field has a history of its own: nothing more to undo here, the first field kept.
+        self.chord(Keys.CONTROL, "z")
+        self.assertEqual([self.value("Edit1"), self.value("Edit2")], ["120", ""])
+        self.chord(Keys.CONTROL, "y")
         self.assertEqual(self.value("Edit2"), "45,5")
         # The typed separator is one more character for the decision: a second one is refused.
         self.keys(".")
         self.assertEqual(self.value("Edit2"), "45,5")
         self.assertEqual(self.value("Edit1"), "120")
+
+    # The actions of the undo rows: a text is typed as it stands.
+    UNDO_KEYS = {
+        "^Z": lambda t: t.chord(Keys.CONTROL, "z"),
+        "^Y": lambda t: t.chord(Keys.CONTROL, "y"),
+        "^+Z": lambda t: ActionChains(t.driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT)
+        .send_keys("z").key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform(),
+        "^A": lambda t: t.chord(Keys.CONTROL, "a"),
+        "^X": lambda t: t.chord(Keys.CONTROL, "x"),
+        "^V": lambda t: t.chord(Keys.CONTROL, "v"),
+        "BS": lambda t: t.keys(Keys.BACKSPACE),
+        "DEL": lambda t: t.keys(Keys.DELETE),
+        "LEFT": lambda t: t.keys(Keys.LEFT),
+        # The browser's own undo command, as the context menu gives it. Its Redo may never come:
+        # once the page has taken an undo, the browser has nothing of its own to redo.
+        "undo()": lambda t: t.js("document.execCommand('undo')"),
+    }
+    # Each row: the actions in Edit1, from an empty field, each with the field's text and
+    # selection after it, "text|start,end".
+    UNDO_ROWS = (
+        ("a separator the page inserts joins the typing", [
+            ("45.5", "45,5|4,4"), ("^Z", "|0,0"), ("^Y", "45,5|4,4"), (".", "45,5|4,4"),
+            ("^Z", "|0,0"), ("^+Z", "45,5|4,4"), ("undo()", "|0,0"), ("^Y", "45,5|4,4")]),
+        ("a Backspace run after typing is a step, typing carries it on", [
+            ("123", "123|3,3"), ("BS", "12|2,2"), ("BS", "1|1,1"), ("4", "14|2,2"),
+            ("undo()", "123|3,3"), ("^Z", "|0,0"), ("^Y", "123|3,3"), ("^Y", "14|2,2")]),
+        ("a moved caret begins a step, a Delete run is one; undone to empty, redone", [
+            ("12", "12|2,2"), ("LEFT", "12|1,1"), ("LEFT", "12|0,0"), ("3", "312|1,1"),
+            ("DEL", "32|1,1"), ("DEL", "3|1,1"), ("^Z", "312|1,1"), ("^Z", "12|0,0"),
+            ("^Z", "|0,0"), ("^Z", "|0,0"), ("^Y", "12|2,2"), ("^Y", "312|1,1"),
+            ("^Y", "3|1,1"), ("^Y", "3|1,1")]),
+        ("typing drops what could be redone", [
+            ("12", "12|2,2"), ("^Z", "|0,0"), ("3", "3|1,1"), ("^Y", "3|1,1"), ("^Z", "|0,0"),
+            ("^Y", "3|1,1")]),
+        ("typing over a selection brings the selection back", [
+            ("120", "120|3,3"), ("^A", "120|0,3"), ("4.", "4,|2,2"), ("^Z", "120|0,3"),
+            ("^Y", "4,|2,2"), ("undo()", "120|0,3"), ("^+Z", "4,|2,2")]),
+        ("a cut and a paste are steps of their own", [
+            ("12,5", "12,5|4,4"), ("^A", "12,5|0,4"), ("^X", "|0,0"), ("7", "7|1,1"),
+            ("^V", "712,5|5,5"), (".", "712,5|5,5"), ("8", "712,58|6,6"), ("^Z", "712,5|5,5"),
+            ("^Z", "7|1,1"), ("^Z", "|0,0"), ("^Z", "12,5|0,4"), ("^Z", "|0,0"),
+            ("^Y", "12,5|4,4"), ("^Y", "|0,0"), ("^Y", "7|1,1"), ("^Y", "712,5|5,5")]),
+    )
+
+    def test_undo_steps_merge_as_in_a_plain_field(self):
+        """Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z step through the field's history, each step as a plain
+        field merges it; each undo and redo that changes the text fires one input event of its
+        type, as the browser's own do, and nothing else does."""
+        for name, actions in self.UNDO_ROWS:
+            with self.subTest(name):
+                if ENGINE == "webkit" and any(a in ("^X", "^V") for a, _ in actions):
+                    self.skipTest("WebKitWebDriver delivers no Ctrl+X or Ctrl+V to a field")
+                self.open("ru-RU")
+                self.js("window.heard = []; document.getElementById('Edit1').addEventListener("
+                        "'input', (e) => heard.push(e.inputType))")
+                got = []
+                was = ""
+                for action, expected in actions:
+                    self.UNDO_KEYS.get(action, lambda t: t.keys(action))(self)
+                    start, end, _ = self.selection("Edit1")
+                    text = f"{self.value('Edit1')}|{start},{end}"
+                    heard = self.js("return heard.splice(0)")
+                    history = [h for h in heard if h.startswith("history")]
+                    if action in ("^Z", "^Y", "^+Z", "undo()"):
+                        redo = action in ("^Y", "^+Z")
+                        changed = expected.split("|")[0] != was
+                        want = ["historyRedo" if redo else "historyUndo"] if changed else []
+                        text += "" if heard == want else f" heard {heard}"
+                    elif history:
+                        text += f" heard {history}"
+                    got.append((action, text))
+                    was = text.split("|")[0]
+                self.assertEqual(got, actions)
+                if ENGINE == "chromium":
+                    # What a screen reader reads: the field's value in the accessibility tree.
+                    values = [n.get("value", {}).get("value", "") for n in self.ax_nodes("textbox")]
+                    self.assertEqual(values[0], self.value("Edit1"))
 
     @only_in("chromium", why=ONLY_CHROMIUM_COMMITS)
     def test_long_text_in_one_go(self):
