@@ -360,15 +360,6 @@ ONLY_CHROMIUM_COMMITS = ("only Chromium's driver commits text as an input method
                          "(Input.insertText)")
 
 
-def known_fault_in(*engines, why):
-    """The test fails in the engines named, for the reason given, until the page is mended
-    there: it is run and counted as an expected failure (passing there fails the run)."""
-    def mark(test):
-        test.known_fault = (engines, why)
-        return test
-    return mark
-
-
 def only_in(*engines, why):
     """The test runs in the engines named; elsewhere it is skipped with the reason, one line."""
     def wrap(test):
@@ -2282,13 +2273,6 @@ def main():
         if failure:
             print(f"FAIL: {failure}")
             sys.exit(1)
-    for case in [c for c in globals().values()
-                 if isinstance(c, type) and issubclass(c, unittest.TestCase)]:
-        for name in list(vars(case)):
-            engines, why = getattr(getattr(case, name), "known_fault", ((), ""))
-            if ENGINE in engines:
-                print(f"known fault in {ENGINE}: {name}: {why}")
-                setattr(case, name, unittest.expectedFailure(getattr(case, name)))
     if ENGINE == "webkit":
         with XSession(accessibility=False) as X_SESSION:
             run = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False,
