@@ -782,7 +782,8 @@ class Page(Browser):
         self.driver.execute_cdp_cmd("Input.insertText", {"text": "\r."})
         self.assertEqual([self.value("Edit1"), self.focused()], ["2,5", "Edit2"])
 
-    @only_in("chromium", "firefox", why="WebKitWebDriver delivers no Ctrl+C or Ctrl+V to a field")
+    @only_in("chromium", "firefox", why="in WebKit a 1 MiB text copied and pasted with the keys "
+             "arrives cut to 524288 characters")
     def test_long_paste_is_answered(self):
         self.open("ru-RU")
         megabyte = "0" * (1 << 20) + "120,5"
@@ -899,8 +900,6 @@ class Page(Browser):
         type, as the browser's own do, and nothing else does."""
         for name, actions in self.UNDO_ROWS:
             with self.subTest(name):
-                if ENGINE == "webkit" and any(a in ("^X", "^V") for a, _ in actions):
-                    self.skipTest("WebKitWebDriver delivers no Ctrl+X or Ctrl+V to a field")
                 self.open("ru-RU")
                 self.js("window.heard = []; document.getElementById('Edit1').addEventListener("
                         "'input', (e) => heard.push(e.inputType))")
