@@ -5,8 +5,8 @@
 # archive, as on a user's new system. The root runs in mount and process namespaces of its own
 # (unshare), so its /proc and whatever the test leaves running end with it. The bootstrapped
 # base is kept in CACHE_DIR as a tarball for the next run; the root is made anew from it each
-# time. Needs root, debootstrap and the Debian archive; without the archive it reports itself
-# skipped, except in CI (CI=true), where that fails.
+# time. Needs root, debootstrap and the Debian archive (a failed download is tried again);
+# without the archive it reports itself skipped, except in CI (CI=true), where that fails.
 #   check_autopkgtest.sh DEB_DIR CACHE_DIR
 set -euo pipefail
 debs=$(cd "$1" && pwd)
@@ -44,17 +44,30 @@ offline() {
 }
 if [ ! -f "$base" ]; then
   echo "== debootstrap --variant=minbase $VERSION_CODENAME"
-  rm -rf --one-file-system "$cache/bootstrap"
-  debootstrap --variant=minbase "$VERSION_CODENAME" "$cache/bootstrap" http://deb.debian.org/debian \
-    >"$cache/debootstrap.log" 2>&1 ||
-    offline "$(tail -3 "$cache/debootstrap.log")" "debootstrap could not fetch $VERSION_CODENAME"
+  # debootstrap gives up on the first download that fails, where apt tries again: a second and
+  # a third start, each in a new root, fetch only what the ones before did not (the cache).
+  mkdir -p "$cache/debs"
+  : >"$cache/debootstrap.log"
+  for attempt in 1 2 3; do
+    echo "== attempt $attempt" >>"$cache/debootstrap.log"
+    rm -rf --one-file-system "$cache/bootstrap"
+    if debootstrap --variant=minbase --cache-dir="$cache/debs" "$VERSION_CODENAME" \
+      "$cache/bootstrap" http://deb.debian.org/debian >>"$cache/debootstrap.log" 2>&1; then
+      break
+    fi
+    [ "$attempt" -lt 3 ] ||
+      offline "$(tail -3 "$cache/debootstrap.log")" "debootstrap could not fetch $VERSION_CODENAME"
+    sleep 5
+  done
   tar -C "$cache/bootstrap" -cf "$base.part" . && mv "$base.part" "$base"
-  rm -rf --one-file-system "$cache/bootstrap"
+  rm -rf --one-file-system "$cache/bootstrap" "$cache/debs"
 fi
 rm -rf --one-file-system "$root"
 mkdir "$root"
 tar -C "$root" -xf "$base"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# apt in the root (ours and autopkgtest's) tries a failed download more often than its default.
+echo 'Acquire::Retries "5";' >"$root/etc/apt/apt.conf.d/80retries"
 mkdir "$root/pkg"
 cp "$dsc" "$debs"/*.orig.tar.* "$debs"/*.debian.tar.* "$debs/poezdka_"*"_$arch.deb" "$root/pkg/"
 
