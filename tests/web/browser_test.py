@@ -1307,10 +1307,19 @@ class Site(Browser):
 
     def test_first_paint_waits_for_no_fetch(self):
         # Elements in the page for the font or the manifest would have the browser fetch them
-        # before the first paint; the script and the core are in the page itself.
+        # before the first paint; the script and the core are in the page itself. The paint is the
+        # frame's painting on the page's thread; the frame is then shown without that thread, while
+        # the fetches may already be under way. Chromium tells the painting (paintTime) from the
+        # showing; Firefox's entry gives the showing alone (6 ms later, seen): there a task that
+        # the first animation frame posts, run once the frame is painted, marks it.
+        if ENGINE == "firefox":
+            self.driver.add_preload_script(
+                "requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage ="
+                " () => { window.framePainted = performance.now(); }; c.port2.postMessage(0); });")
         self.open(self.serve().url)
         before, after = self.js(
-            "const paint = performance.getEntriesByName('first-contentful-paint')[0].startTime;"
+            "const entry = performance.getEntriesByName('first-contentful-paint')[0];"
+            "const paint = window.framePainted ?? entry.paintTime ?? entry.startTime;"
             "const names = (early) => performance.getEntriesByType('resource')"
             "  .filter((r) => (r.startTime < paint) === early).map((r) => r.name.split('/').pop());"
             "return [names(true), names(false)]")

@@ -1,19 +1,24 @@
-// Settles once the browser has shown the page's first content: the script's work (on the site,
-// even fetching and compiling it; the core, the font) waits for it, so that the window's first
-// frame waits for none of that work. A hidden page paints nothing until it is shown, and a browser
-// without paint timing reports no paint: there it settles at once; the timer is the net should a
-// paint never be reported. A plain script in the page, so that it runs where the parser reaches it
-// and the module finds it.
+// Settles once the browser has the page's first frame on its way to the screen: the script's work
+// (on the site, even fetching and compiling it; the core, the font) waits for it, so that the
+// window's first frame waits for none of that work. The frame's own work on the page's thread
+// (style, layout, paint) follows its animation frame callbacks; a task posted from there runs once
+// that is done, while the frame is drawn and shown off the page's thread. That is sooner than the
+// paint timing entry, which the browser reports a task or two after the frame is shown (10 ms, CPU
+// throttled 4x). A hidden page draws no frame until it is shown: there it settles at once; the
+// timer is the net should no frame ever come. A plain script in the page, so that it runs where
+// the parser reaches it and the module finds it.
 const firstPaint = new Promise((resolve) => {
-  if (document.visibilityState === 'hidden'
-      || !globalThis.PerformanceObserver?.supportedEntryTypes?.includes('paint')) {
+  if (document.visibilityState === 'hidden') {
     resolve();
     return;
   }
-  new PerformanceObserver((list, observer) => {
-    if (list.getEntriesByName('first-contentful-paint').length === 0) return;
-    observer.disconnect();
-    resolve();
-  }).observe({ type: 'paint', buffered: true });
+  requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
   setTimeout(resolve, 1000);
 });
