@@ -16,15 +16,16 @@ function loadFont(element) {
   return face.load().then(() => document.documentElement.classList.add('font-in'), () => {});
 }
 
-// The window is painted (inert) before the core loads (firstPaint is the page's plain script's),
-// and the font only once the window is usable: on a slow network it would share the line with the
-// core. Without WebAssembly, missing or blocked, one sentence stands in its place and the rest of
-// this script never runs.
-await firstPaint;
-const loading = Core.load(byId('Core'));
+// The core is compiled off the page's thread from the start: in the one-file page, which holds
+// it, while the window's first frame is made; on the site, whose module runs once that frame is
+// on its way, then. The window is painted (inert) before the rest of this script runs, and usable
+// once the core is there; the font comes in only after that: on a slow network it would share
+// the line with the core. Without WebAssembly, missing or blocked, one sentence stands in the
+// window's place and the rest of this script never runs.
+const loading = Core.load(byId('Core')).catch(() => null);
 
 // The decimal separator: the browser locale's when it is one character, "." otherwise.
-let separator = 46;
+let separator = null;
 function readSeparator() {
   let decimal = '.';
   try {
@@ -38,14 +39,21 @@ function readSeparator() {
   separator = decimal.codePointAt(0);
 }
 window.addEventListener('languagechange', readSeparator);
-// The first reading of a number format takes the browser several milliseconds (tens on a slow
-// phone): it is done while the core is on its way.
-readSeparator();
-const core = await loading.catch(() => {
+// The first reading of a number format takes the browser about 1 ms, CPU throttled 4x: it is done
+// when the browser is idle (in the one-file page, while the first frame is awaited), at the latest
+// once the window is painted, before it is usable.
+globalThis.requestIdleCallback?.(() => {
+  if (separator === null) readSeparator();
+});
+
+await firstPaint;
+if (separator === null) readSeparator();
+const core = await loading;
+if (!core) {
   byId('Form1').hidden = true;
   byId('NoCore').hidden = false;
-  return new Promise(() => {});
-});
+  await new Promise(() => {});
+}
 
 const edits = [byId('Edit1'), byId('Edit2'), byId('Edit3')];
 const checkBox = byId('CheckBox1');
@@ -396,22 +404,19 @@ button.addEventListener('click', () => {
 // larger for a larger default font size or a minimum font size; N follows the size in effect,
 // rounded up so that every caption keeps at least the room it was designed with. The size in
 // effect is the one the text is drawn in: Firefox draws a minimum font size without reporting
-// it (getComputedStyle keeps the page's 11 px), so the drawn width of a line of digits, against
-// its width at the reported size (a canvas, which no minimum touches), tells it. Each control's
-// designed position and size (from the style sheet) become round(left * N / 13) and so on, its
-// width and height taken from its scaled right and bottom edges; the fields are N + 8 high and
-// the labels that size themselves keep doing so. The touch layout flows by itself.
+// it (getComputedStyle keeps the page's 11 px), so the drawn width of a line of digits (FontProbe,
+// laid out with the window), against its width at the reported size (a canvas, which no minimum
+// touches), tells it. Each control's designed position and size (from the style sheet) become
+// round(left * N / 13) and so on, its width and height taken from its scaled right and bottom
+// edges; the fields are N + 8 high and the labels that size themselves keep doing so. The touch
+// layout flows by itself.
 const form = byId('Form1');
+const probe = byId('FontProbe');
 function drawnFontSize() {
-  const probe = document.createElement('span');
-  probe.style.cssText = 'position: absolute; visibility: hidden; white-space: pre';
-  probe.textContent = '0123456789'.repeat(4);
-  form.append(probe);
   const style = getComputedStyle(probe);
   const size = parseFloat(style.fontSize);
   measure.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
   const drawn = probe.getBoundingClientRect().width / measure.measureText(probe.textContent).width;
-  probe.remove();
   // To a sixteenth of a pixel: the sizes browsers set are whole or quarter pixels.
   return Math.round(16 * size * drawn) / 16;
 }
@@ -454,10 +459,15 @@ coarsePointer.addEventListener('change', layOut);
 
 byId('Form1').inert = false;
 edits[0].focus({ preventScroll: true });
+// The rest in a task of its own, so that a key already waiting is decided before it: the font
+// (its face from a data URL in the one-file page took 2 ms, CPU throttled 4x) and, on the site
+// (the page with a manifest, which the site's start gives it with siteScript), its service worker,
+// which keeps it for offline use; without one (a private window, a browser that has none) it
+// still works, online.
+await new Promise((resolve) => {
+  setTimeout(resolve);
+});
 const font = loadFont(byId('Font'));
-// The site (the page with a manifest, which the site's start gives it with siteScript) keeps
-// itself for offline use by its service worker; without one (a private window, a browser that has
-// none) it still works, online.
 if (document.querySelector('link[rel="manifest"]') && navigator.serviceWorker) {
   navigator.serviceWorker.register(siteScript('sw.js', 'poezdka-worker')).catch(() => {});
 }

@@ -23,13 +23,20 @@ class Core {
     this.overflowMessage = this.zeroTerminated(this.exports.poezdka_overflow_message());
   }
 
-  // The core of the page from its element (see sourceOf). It is fetched and compiled off the
-  // page's thread, so that the page paints first. Rejects without WebAssembly.
+  // The core of the page from its element (see sourceOf), compiled off the page's thread; in the
+  // one-file page, where the browser decodes base64 itself, its compiling starts at once (fetching
+  // its data URL took 8 ms of the page's thread, CPU throttled 4x). Rejects without WebAssembly.
   static async load(element) {
-    const source = sourceOf(element);
+    const compiling = !element.dataset.src && Uint8Array.fromBase64
+      ? WebAssembly.compile(Uint8Array.fromBase64(element.textContent.trim()))
+      : Core.fetch(sourceOf(element)).then((bytes) => WebAssembly.compile(bytes));
+    return new Core(await compiling);
+  }
+
+  static async fetch(source) {
     const response = await fetch(source);
     if (!response.ok) throw new Error(`${source}: ${response.status}`);
-    return new Core(await WebAssembly.compile(await response.arrayBuffer()));
+    return response.arrayBuffer();
   }
 
   // Views of the memory, made again only when it has grown (which replaces its buffer).
