@@ -29,14 +29,20 @@ class Core {
   static async load(element) {
     const compiling = !element.dataset.src && Uint8Array.fromBase64
       ? WebAssembly.compile(Uint8Array.fromBase64(element.textContent.trim()))
-      : Core.fetch(sourceOf(element)).then((bytes) => WebAssembly.compile(bytes));
+      : Core.compileFetched(sourceOf(element));
     return new Core(await compiling);
   }
 
-  static async fetch(source) {
+  // Compiled as it arrives where it comes as application/wasm (which compileStreaming requires),
+  // otherwise once it is all there.
+  static async compileFetched(source) {
     const response = await fetch(source);
     if (!response.ok) throw new Error(`${source}: ${response.status}`);
-    return response.arrayBuffer();
+    const type = response.headers.get('Content-Type')?.split(';')[0].trim().toLowerCase();
+    if (type === 'application/wasm' && WebAssembly.compileStreaming) {
+      return WebAssembly.compileStreaming(response);
+    }
+    return WebAssembly.compile(await response.arrayBuffer());
   }
 
   // Views of the memory, made again only when it has grown (which replaces its buffer).
