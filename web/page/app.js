@@ -16,12 +16,12 @@ function loadFont(element) {
   return face.load().then(() => document.documentElement.classList.add('font-in'), () => {});
 }
 
-// The core is compiled off the page's thread from the start: in the one-file page, which holds
-// it, while the window's first frame is made; on the site, whose module runs once that frame is
-// on its way, then. The window is painted (inert) before the rest of this script runs, and usable
-// once the core is there; the font comes in only after that: on a slow network it would share
-// the line with the core. Without WebAssembly, missing or blocked, one sentence stands in the
-// window's place and the rest of this script never runs.
+// The core is compiled off the page's thread from the start, while the window's first frame is
+// made (the page holds the core, and this script runs before that frame). The window is painted
+// (inert) before the rest of this script runs, and usable once the core is there; the font comes
+// in only after that: on a slow network it would share the line with what the window needs.
+// Without WebAssembly, missing or blocked, one sentence stands in the window's place and the rest
+// of this script never runs.
 const loading = Core.load(byId('Core')).catch(() => null);
 
 // The decimal separator: the browser locale's when it is one character, "." otherwise.
@@ -40,8 +40,7 @@ function readSeparator() {
 }
 window.addEventListener('languagechange', readSeparator);
 // The first reading of a number format takes the browser about 1 ms, CPU throttled 4x: it is done
-// when the browser is idle (in the one-file page, while the first frame is awaited), at the latest
-// once the window is painted, before it is usable.
+// when the browser is idle, at the latest once the window is painted, before it is usable.
 globalThis.requestIdleCallback?.(() => {
   if (separator === null) readSeparator();
 });

@@ -23,9 +23,10 @@ class Core {
     this.overflowMessage = this.zeroTerminated(this.exports.poezdka_overflow_message());
   }
 
-  // The core of the page from its element (see sourceOf), compiled off the page's thread; in the
-  // one-file page, where the browser decodes base64 itself, its compiling starts at once (fetching
-  // its data URL took 8 ms of the page's thread, CPU throttled 4x). Rejects without WebAssembly.
+  // The core of the page from its element (see sourceOf), compiled off the page's thread; where
+  // the page holds it and the browser decodes base64 itself, its compiling starts at once
+  // (fetching its data URL took 8 ms of the page's thread, CPU throttled 4x). Rejects without
+  // WebAssembly.
   static async load(element) {
     const compiling = !element.dataset.src && Uint8Array.fromBase64
       ? WebAssembly.compile(Uint8Array.fromBase64(element.textContent.trim()))

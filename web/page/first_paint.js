@@ -1,6 +1,6 @@
 // Settles once the browser has the page's first frame on its way to the screen: the script's work
-// (on the site, even fetching and compiling it; the core, the font) waits for it, so that the
-// window's first frame waits for none of that work. The frame's own work on the page's thread
+// on the page's thread (the window's start, the font, the site's manifest) waits for it, so that
+// the window's first frame waits for none of that work. The frame's own work on the page's thread
 // (style, layout, paint) follows its animation frame callbacks; a task posted from there runs once
 // that is done, while the frame is drawn and shown off the page's thread. That is sooner than the
 // paint timing entry, which the browser reports a task or two after the frame is shown (10 ms, CPU
