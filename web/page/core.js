@@ -23,27 +23,19 @@ class Core {
     this.overflowMessage = this.zeroTerminated(this.exports.poezdka_overflow_message());
   }
 
-  // The core of the page from its element (see sourceOf), compiled off the page's thread; where
-  // the page holds it and the browser decodes base64 itself, its compiling starts at once
-  // (fetching its data URL took 8 ms of the page's thread, CPU throttled 4x). Rejects without
+  // The core of the page from its element (see sourceOf), fetched and compiled off the page's
+  // thread: compiled as it arrives where it comes as application/wasm (which compileStreaming
+  // requires, and a data URL of that type does), otherwise once it is all there. Rejects without
   // WebAssembly.
   static async load(element) {
-    const compiling = !element.dataset.src && Uint8Array.fromBase64
-      ? WebAssembly.compile(Uint8Array.fromBase64(element.textContent.trim()))
-      : Core.compileFetched(sourceOf(element));
-    return new Core(await compiling);
-  }
-
-  // Compiled as it arrives where it comes as application/wasm (which compileStreaming requires),
-  // otherwise once it is all there.
-  static async compileFetched(source) {
+    const source = sourceOf(element);
     const response = await fetch(source);
     if (!response.ok) throw new Error(`${source}: ${response.status}`);
     const type = response.headers.get('Content-Type')?.split(';')[0].trim().toLowerCase();
-    if (type === 'application/wasm' && WebAssembly.compileStreaming) {
-      return WebAssembly.compileStreaming(response);
-    }
-    return WebAssembly.compile(await response.arrayBuffer());
+    const module = type === 'application/wasm' && WebAssembly.compileStreaming
+      ? await WebAssembly.compileStreaming(response)
+      : await WebAssembly.compile(await response.arrayBuffer());
+    return new Core(module);
   }
 
   // Views of the memory, made again only when it has grown (which replaces its buffer).
