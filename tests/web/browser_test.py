@@ -1473,14 +1473,17 @@ class Policy(Browser):
          "script-src-elem"),
         ("style", "<style>#Form1 { display: none }</style>", "style-src-elem"),
     ]
-    # What a script that got in writes into the page through the DOM: blocked by Trusted Types.
+    # What a script that got in writes into the page through the DOM: blocked by Trusted Types,
+    # and where the engine has none (Firefox ESR before 145) by the directive named.
     SINKS = [
         ("markup", "document.body.insertAdjacentHTML('beforeend', "
-                   "'<img src=\"data:,\" onload=\"window.injected = 1\">')"),
+                   "'<img src=\"data:,\" onerror=\"window.injected = 1\">')", "script-src-attr"),
         ("script text", "const s = document.createElement('script');"
-                        "s.textContent = 'window.injected = 1'; document.body.append(s)"),
+                        "s.textContent = 'window.injected = 1'; document.body.append(s)",
+         "script-src-elem"),
         ("script address", "const s = document.createElement('script');"
-                           "s.src = 'data:text/javascript,window.injected = 1'; document.body.append(s)"),
+                           "s.src = 'data:text/javascript,window.injected = 1'; document.body.append(s)",
+         "script-src-elem"),
     ]
 
     def injected_copy(self, page: pathlib.Path, markup: str) -> pathlib.Path:
@@ -1509,12 +1512,15 @@ class Policy(Browser):
         self.addCleanup(server.stop)
         for url in (self.url, server.url):
             self.ready_and_untouched(url)
-            for name, sink in self.SINKS:
+            trusted_types = self.js("return 'trustedTypes' in window")
+            for name, sink, directive in self.SINKS:
                 with self.subTest(url=url, sink=name):
                     self.assertEqual(self.js(f"try {{ {sink}; return 'written' }}"
-                                             " catch (e) { return e.name }"), "TypeError")
+                                             " catch (e) { return e.name }"),
+                                     "TypeError" if trusted_types else "written")
+                    self.assert_reported("require-trusted-types-for" if trusted_types
+                                         else f"policy violation: {directive}")
                     self.assertIsNone(self.js("return window.injected ?? null"))
-                    self.assert_reported("require-trusted-types-for")
 
 
 class NoWebAssembly(unittest.TestCase):
@@ -1701,6 +1707,9 @@ class Touch(Browser):
                                      "return ['inputmode', 'enterkeyhint', 'autocorrect',"
                                      "        'autocapitalize', 'spellcheck', 'autocomplete']"
                                      "  .map((a) => e.getAttribute(a))", f"Edit{k}")
+                # Firefox ESR 140 gives autocapitalize "off" as "none", the same state.
+                if attributes[3] == "none":
+                    attributes[3] = "off"
                 self.assertEqual(attributes, ["decimal", "next", "off", "off", "false", "off"])
 
     def test_focused_field_comes_back_into_view_over_the_keyboard(self):
