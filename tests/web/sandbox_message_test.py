@@ -77,7 +77,13 @@ def main():
     home = tempfile.mkdtemp(prefix="poezdka-no-userns-")
     try:
         os.chown(home, NOBODY, NOBODY)
-        test = pathlib.Path(__file__).with_name("browser_test.py")
+        # nobody runs a copy of the test and its modules: the checkout may be where nobody can
+        # read (root's home). It fails before it reads the page.
+        root = pathlib.Path(__file__).resolve().parents[2]
+        for folder in ("tests/web", "tests/support", "web"):
+            shutil.copytree(root / folder, pathlib.Path(home) / folder,
+                            ignore=shutil.ignore_patterns("npm", "__pycache__", "*.cpp", "*.h"))
+        test = pathlib.Path(home) / "tests" / "web" / "browser_test.py"
         status, output = run_without_user_namespaces([sys.executable, str(test), *sys.argv[1:]], home)
     finally:
         shutil.rmtree(home, ignore_errors=True)
