@@ -16,13 +16,6 @@ function loadFont(element) {
   return face.load().then(() => document.documentElement.classList.add('font-in'), () => {});
 }
 
-// The core is compiled off the page's thread from the start, while the window's first frame is
-// made (the page holds the core, and this script runs before that frame). The window is painted
-// (inert) before the rest of this script runs, and usable once the core is there; the font comes
-// in only after that: on a slow network it would share the line with what the window needs.
-// Without WebAssembly, missing or blocked, one sentence stands in the window's place and the rest
-// of this script never runs.
-const loading = Core.load(byId('Core')).catch(() => null);
 
 // The decimal separator: the browser locale's when it is one character, "." otherwise.
 let separator = null;
@@ -45,7 +38,14 @@ globalThis.requestIdleCallback?.(() => {
   if (separator === null) readSeparator();
 });
 
+// The window is painted (inert) before the core is fetched and compiled: started before the first
+// frame, they put the first paint at 4x CPU at 1.21-1.25 times the plain page's, against 1.10-1.16
+// once they waited for the frame. It is usable once the core is there; the font comes in only
+// after that: on a slow network it would share the line with what the window needs. Without
+// WebAssembly, missing or blocked, one sentence stands in the window's place and the rest of this
+// script never runs.
 await firstPaint;
+const loading = Core.load(byId('Core')).catch(() => null);
 if (separator === null) readSeparator();
 const core = await loading;
 if (!core) {
