@@ -25,14 +25,23 @@
   as hosts serve them) at 4x CPU: the site's first visit (nothing cached, no service worker) and a
   repeat visit (answered by its service worker), each against the plain page on that network, the
   time to usable at most 1.3 and 1.1 times its paint;
+- Firefox ESR (headless, through its WebDriver BiDi) and WebKitGTK (the browser test's own
+  browser on a private X session): paint and usable as above, the one-file page from disk and
+  over http and the site over http, at full speed only, as neither driver throttles the CPU or
+  emulates a network; the paint target of full speed holds, usable is printed without one. Their
+  drivers turn off no cache and no service worker, so their pages are served with no-store and
+  without the worker's script. Firefox rounds its times to 1 ms from disk (20 µs over http,
+  isolated); WebKit's from disk come in steps of 1 ms too;
 - one press in the WebAssembly module under node (target: at most 3 µs).
 
-    bench/web/web_bench.py [build/web] [--runs N] [--only TEXT]     (after ./scripts/web)
+    bench/web/web_bench.py [build/web] [--runs N] [--only TEXT]
+                           [--engine chromium|firefox|webkit|all]     (after ./scripts/web)
 
 A budget is missed when the 95 % interval of its ratio reaches beyond the target; the benchmark then
 names it at the end and exits 1.
 """
 import argparse
+import contextlib
 import gzip
 import os
 import pathlib
@@ -47,6 +56,8 @@ from static_server import serve
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "web"))
+sys.path.insert(0, str(ROOT / "tests" / "support"))
 TARGETS = {1: 1.1, 4: 1.15}  # CPU throttling rate: the paint ratio not to exceed
 # The time to usable at 4x CPU against the plain page's paint: the ratio not to exceed.
 USABLE_TARGET = 1.25
@@ -97,6 +108,29 @@ def start_browser(profile: str):
                             options=options)
 
 
+def start_firefox(profile: str):
+    """Firefox ESR headless at the Chromium rows' window size, USABLE given to every document and
+    no cache of its own (the server's no-store keeps the HTTP loads out of any other)."""
+    from firefox_bidi import FirefoxBiDi
+
+    driver = FirefoxBiDi(profile, prefs={"browser.cache.disk.enable": False,
+                                         "browser.cache.memory.enable": False})
+    driver.add_preload_script(USABLE)
+    return driver
+
+
+def start_webkit(profile: str, x_session):
+    """The browser test's WebKitGTK browser on the X session given, USABLE as its user script."""
+    import browser_test
+
+    # WebKitDriver gives its pages browser_test's one script, read as it starts.
+    browser_test.REPORT_VIOLATIONS = USABLE
+    driver = browser_test.WebKitDriver(profile, (), {**x_session.env,
+                                                     "MESA_SHADER_CACHE_DISABLE": "true"})
+    driver.set_viewport(640, 360)
+    return driver
+
+
 def load_times(driver, pages: dict, runs: int, rate: int, blank: str = "about:blank",
                network: dict | None = None, worker: bool = False) -> dict:
     """The first contentful paint and the time to usable (None for the plain page) of each page
@@ -116,41 +150,47 @@ def load_times(driver, pages: dict, runs: int, rate: int, blank: str = "about:bl
     if network:
         driver.execute_cdp_cmd("Network.emulateNetworkConditions", network)
     driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": rate})
-    times = {name: {"paint": [], "usable": []} for name in pages}
     try:
-        for url in pages.values():  # one warm-up each
-            driver.get(url)
-            settle(driver, url)
-            if worker and driver.execute_script("return !!document.getElementById('Form1')"):
-                for _ in range(2000):
-                    if driver.execute_script("return !!navigator.serviceWorker.controller"):
-                        break
-                else:
-                    raise SystemExit(f"web_bench: no service worker took {url}")
-        for run in range(runs):
-            order = list(pages.items())
-            for name, url in order if run % 2 == 0 else reversed(order):
-                driver.get(blank)
-                driver.get(url)
-                paint = None
-                for _ in range(400):
-                    paint = driver.execute_script(
-                        "const p = performance.getEntriesByName('first-contentful-paint')[0];"
-                        "return p ? [p.startTime, crossOriginIsolated] : null")
-                    if paint is not None:
-                        break
-                if paint is None:
-                    raise SystemExit(f"web_bench: no first contentful paint on {url}")
-                if blank != "about:blank" and not paint[1]:
-                    raise SystemExit(f"web_bench: {url} is not cross-origin isolated")
-                settle(driver, url)
-                if worker and name == "poezdka" and not driver.execute_script(
-                        "return !!navigator.serviceWorker.controller"):
-                    raise SystemExit(f"web_bench: {url} was not answered by its service worker")
-                times[name]["paint"].append(paint[0])
-                times[name]["usable"].append(driver.execute_script("return window.benchUsable ?? null"))
+        return timed_loads(driver, pages, runs, blank, worker)
     finally:
         driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
+
+
+def timed_loads(driver, pages: dict, runs: int, blank: str, worker: bool = False) -> dict:
+    """load_times() in a browser already set up for it, through any engine's driver: USABLE given
+    to every document, no HTTP cache, a service worker only with worker."""
+    times = {name: {"paint": [], "usable": []} for name in pages}
+    for url in pages.values():  # one warm-up each
+        driver.get(url)
+        settle(driver, url)
+        if worker and driver.execute_script("return !!document.getElementById('Form1')"):
+            for _ in range(2000):
+                if driver.execute_script("return !!navigator.serviceWorker.controller"):
+                    break
+            else:
+                raise SystemExit(f"web_bench: no service worker took {url}")
+    for run in range(runs):
+        order = list(pages.items())
+        for name, url in order if run % 2 == 0 else reversed(order):
+            driver.get(blank)
+            driver.get(url)
+            paint = None
+            for _ in range(400):
+                paint = driver.execute_script(
+                    "const p = performance.getEntriesByName('first-contentful-paint')[0];"
+                    "return p ? [p.startTime, crossOriginIsolated] : null")
+                if paint is not None:
+                    break
+            if paint is None:
+                raise SystemExit(f"web_bench: no first contentful paint on {url}")
+            if blank != "about:blank" and not paint[1]:
+                raise SystemExit(f"web_bench: {url} is not cross-origin isolated")
+            settle(driver, url)
+            if worker and name == "poezdka" and not driver.execute_script(
+                    "return !!navigator.serviceWorker.controller"):
+                raise SystemExit(f"web_bench: {url} was not answered by its service worker")
+            times[name]["paint"].append(paint[0])
+            times[name]["usable"].append(driver.execute_script("return window.benchUsable ?? null"))
     return times
 
 
@@ -180,6 +220,8 @@ def main() -> int:
     parser.add_argument("build", nargs="?", type=pathlib.Path, default=ROOT / "build" / "web")
     parser.add_argument("--runs", type=int, default=100)
     parser.add_argument("--only", help="only the rows whose name holds this text, e.g. phone")
+    parser.add_argument("--engine", choices=("chromium", "firefox", "webkit", "all"), default="all",
+                        help="only this browser's rows")
     args = parser.parse_args()
     missed = []
     build = args.build.resolve()
@@ -210,8 +252,14 @@ def main() -> int:
         shutil.copy(HERE / "plain.html", root / "plain.html")
         shutil.copy(page, root / page.name)
         (root / "blank.html").write_text("<!DOCTYPE html>\n<title>blank</title>\n")
+        # Firefox's and WebKit's drivers turn off neither the HTTP cache nor service workers: these
+        # pages come with no-store and without the worker's script (the site goes on without it).
+        others = pathlib.Path(tmp) / "others"
+        shutil.copytree(root, others, ignore=lambda folder, names: ["sw.js"] if "sw.js" in names else [])
         httpd, url = serve(root, ISOLATED)
         phone_httpd, phone_url = serve(root, ISOLATED, compress=True)
+        others_httpd, others_url = serve(others, {**ISOLATED, "Cache-Control": "no-store"})
+        stack = contextlib.ExitStack()
         try:
             pairs = {
                 "one-file page from disk": ({"poezdka": page.as_uri(),
@@ -221,21 +269,41 @@ def main() -> int:
                 "site over http": ({"poezdka": url + "site/", "plain": url + "plain.html"},
                                    url + "blank.html"),
             }
-            rows = [(f"CPU {'at full speed' if rate == 1 else f'throttled {rate}x'}, {how}",
+            rows = [("chromium", f"CPU {'at full speed' if rate == 1 else f'throttled {rate}x'}, {how}",
                      rate, pages, blank, {}, target, USABLE_TARGET if rate == 4 else None)
                     for rate, target in TARGETS.items() for how, (pages, blank) in pairs.items()]
-            rows += [(f"CPU throttled 4x, phone's network, site, {visit}", 4,
+            rows += [("chromium", f"CPU throttled 4x, phone's network, site, {visit}", 4,
                       {"poezdka": phone_url + "site/", "plain": phone_url + "plain.html"},
                       phone_url + "blank.html", {"network": PHONE, "worker": "repeat" in visit},
                       None, target) for visit, target in PHONE_TARGETS.items()]
-            for number, (row, rate, pages, blank, how, paint_target, usable_target) in enumerate(rows):
-                if args.only and args.only not in row:
+            for engine, name in (("firefox", "Firefox ESR"), ("webkit", "WebKitGTK")):
+                rows += [(engine, f"{name}, CPU at full speed, {how}", 1,
+                          {k: v.replace(url, others_url) for k, v in pages.items()},
+                          blank.replace(url, others_url), {}, TARGETS[1], None)
+                         for how, (pages, blank) in pairs.items()]
+            x_session = None
+            for number, (engine, row, rate, pages, blank, how, paint_target,
+                         usable_target) in enumerate(rows):
+                if args.only and args.only not in row or args.engine not in (engine, "all"):
                     continue
                 # A browser and profile of its own for each row, so that no row inherits what the
                 # rows before it left in the browser (processes, workers, storage).
-                driver = start_browser(str(pathlib.Path(tmp) / f"profile-{number}"))
+                profile = pathlib.Path(tmp) / f"profile-{number}"
+                if engine == "chromium":
+                    driver = start_browser(str(profile))
+                elif engine == "firefox":
+                    driver = start_firefox(str(profile))
+                else:
+                    if x_session is None:
+                        from xsession import XSession
+                        x_session = stack.enter_context(XSession(accessibility=False))
+                    profile.mkdir()
+                    driver = start_webkit(str(profile), x_session)
                 try:
-                    times = load_times(driver, pages, args.runs, rate, blank, **how)
+                    if engine == "chromium":
+                        times = load_times(driver, pages, args.runs, rate, blank, **how)
+                    else:
+                        times = timed_loads(driver, pages, args.runs, blank)
                 finally:
                     driver.quit()
                 plain = times["plain"]["paint"]
@@ -253,7 +321,8 @@ def main() -> int:
                     print(f"  {'poezdka':8} " + " ".join(f"{t:.1f}" for t in ours))
                 print(f"  {'plain':8} " + " ".join(f"{t:.1f}" for t in plain))
         finally:
-            for server in (httpd, phone_httpd):
+            stack.close()
+            for server in (httpd, phone_httpd, others_httpd):
                 server.shutdown()
                 server.server_close()
 
