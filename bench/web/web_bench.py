@@ -123,10 +123,9 @@ def start_webkit(profile: str, x_session):
     """The browser test's WebKitGTK browser on the X session given, USABLE as its user script."""
     import browser_test
 
-    # WebKitDriver gives its pages browser_test's one script, read as it starts.
-    browser_test.REPORT_VIOLATIONS = USABLE
     driver = browser_test.WebKitDriver(profile, (), {**x_session.env,
-                                                     "MESA_SHADER_CACHE_DISABLE": "true"})
+                                                     "MESA_SHADER_CACHE_DISABLE": "true"},
+                                       script=USABLE)
     driver.set_viewport(640, 360)
     return driver
 

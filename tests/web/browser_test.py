@@ -229,15 +229,16 @@ def webkit_browser_missing() -> str:
 class WebKitDriver(webdriver.Remote):
     """webkit_browser.py, on website data of its own in a new folder of the profile, through a
     WebKitWebDriver of its own on the run's X display; quit() ends both. settings are its
-    options for WebKit's settings (--minimum-font-size=16)."""
+    options for WebKit's settings (--minimum-font-size=16); script runs in every document before
+    its own scripts."""
 
-    def __init__(self, profile, settings, env):
+    def __init__(self, profile, settings, env, script=REPORT_VIOLATIONS):
         port = free_port()
         self.service = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         folder = pathlib.Path(tempfile.mkdtemp(prefix="webkit-", dir=profile))
         self.console_file, self.console_read = folder / "console.txt", 0
-        (folder / "report.js").write_text(REPORT_VIOLATIONS, encoding="utf-8")
+        (folder / "report.js").write_text(script, encoding="utf-8")
         options = WebKitOptions()
         options.binary_location = sys.executable
         for argument in (str(WEBKIT_BROWSER), "--automation", "--profile", str(folder),
