@@ -1318,12 +1318,19 @@ class Site(Browser):
                 "requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage ="
                 " () => { window.framePainted = performance.now(); }; c.port2.postMessage(0); });")
         self.open(self.serve().url)
-        before, after = self.js(
-            "const entry = performance.getEntriesByName('first-contentful-paint')[0];"
-            "const paint = window.framePainted ?? entry.paintTime ?? entry.startTime;"
-            "const names = (early) => performance.getEntriesByType('resource')"
-            "  .filter((r) => (r.startTime < paint) === early).map((r) => r.name.split('/').pop());"
-            "return [names(true), names(false)]")
+        # The page can be ready before the paint entry is reported: it comes once the frame is
+        # shown.
+        before, after = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "new PerformanceObserver((list, observer) => {"
+            "  const entry = list.getEntriesByName('first-contentful-paint')[0];"
+            "  if (!entry) return;"
+            "  observer.disconnect();"
+            "  const paint = window.framePainted ?? entry.paintTime ?? entry.startTime;"
+            "  const names = (early) => performance.getEntriesByType('resource')"
+            "    .filter((r) => (r.startTime < paint) === early).map((r) => r.name.split('/').pop());"
+            "  done([names(true), names(false)]);"
+            "}).observe({ type: 'paint', buffered: true });")
         # Firefox fetches the page's icon early; no paint waits for an icon.
         if ENGINE == "firefox":
             before = [name for name in before if not name.endswith(".png")]
