@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace fuzz {
 
 [[noreturn]] inline void fail(const char* what, std::string_view detail) {
@@ -59,24 +61,7 @@ std::array<std::string_view, N> splitLines(std::string_view rest) {
 // as the decision types such a separator.
 //   utf8(U'\u066B') -> "\xD9\xAB"     utf8(0xD800) -> "."
 inline std::string utf8(char32_t c) {
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = U'.';
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
+    return std::string(calc::detail::Utf8Char(c).view());
 }
 
 }  // namespace fuzz
