@@ -3,10 +3,10 @@
 
 const Outcome = { sentences: 0, rejected: 1, overflow: 2 };
 
-// Where the page's data element (the core, the font) has its bytes: the file it names (data-src,
-// where the page is served) or, in the one-file page, a data URL of its type and its text. For
-// a script element of type "application/wasm" with data-src "poezdka.wasm": "poezdka.wasm"; of
-// type "font/woff2;base64" with the text "d09GMg...": "data:font/woff2;base64,d09GMg...".
+// Where the page's data element (the core, the font) has its bytes: the file it names (data-src:
+// the site's font) or a data URL of its type and its text. For a script element of type
+// "font/woff2" with data-src "PoezdkaSans.woff2": "PoezdkaSans.woff2"; of type "application/wasm"
+// with the text "%00asm%01...": "data:application/wasm,%00asm%01...".
 function sourceOf(element) {
   return element.dataset.src ?? `data:${element.type},${element.textContent.trim()}`;
 }
