@@ -49,7 +49,9 @@ int32_t controlCode(calc::Control c) noexcept {
 }
 
 PoezdkaKeyDecision keyDecision;
-calc::TypedText typedText;
+// The module lives as long as its page and never exits: this is never destroyed, so no exit
+// handler is registered for it (which would bring in the C library's exit handlers and heap).
+calc::TypedText& typedText = *new calc::TypedText;
 PoezdkaTyped typed;
 PoezdkaTrip trip;
 PoezdkaConversion conversion;
@@ -117,8 +119,7 @@ const PoezdkaTrip* poezdka_calculate_trip(uint32_t distanceSize, uint32_t priceS
 }
 
 const char* poezdka_overflow_message(void) {
-    static const calc::EOverflow overflow;
-    return overflow.what();
+    return calc::kOverflowMessage;
 }
 
 const PoezdkaConversion* poezdka_convert_text(uint32_t textSize, uint32_t separator) {

@@ -34,11 +34,15 @@ public:
     using EExternal::EExternal;
 };
 
+// The report's text for a number that does not fit a double, for code that has no exceptions
+// (the web module): kOverflowMessage -> "Floating point overflow".
+inline constexpr char kOverflowMessage[] = "Floating point overflow";
+
 // A number that does not fit a double when it is stored.
 //   EOverflow().message() -> "Floating point overflow"
 class EOverflow : public EMathError {
 public:
-    EOverflow() : EMathError("Floating point overflow") {}
+    EOverflow() : EMathError(kOverflowMessage) {}
 };
 
 }  // namespace calc
