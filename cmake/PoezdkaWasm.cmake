@@ -20,26 +20,33 @@ foreach(source IN LISTS poezdka_calc_sources)
 endforeach()
 file(GLOB_RECURSE POEZDKA_WASM_CALC_HEADERS CONFIGURE_DEPENDS "${poezdka_calc_dir}/*.h")
 
-# Every module: what a libc++ built with exceptions refers to (throw_aborts.cpp).
-set(POEZDKA_WASM_RUNTIME ${PROJECT_SOURCE_DIR}/src/web/throw_aborts.cpp)
+# Every module: what a libc++ built with exceptions refers to (throw_aborts.cpp), and a heap
+# of a tenth the C library's size (heap.cpp).
+set(POEZDKA_WASM_RUNTIME ${PROJECT_SOURCE_DIR}/src/web/throw_aborts.cpp
+                         ${PROJECT_SOURCE_DIR}/src/web/heap.cpp)
 
-# poezdka_wasm(NAME core OUTPUT path SOURCES a.cpp... [INCLUDES dir...] [EXPORTS fn...]):
+# poezdka_wasm(NAME core OUTPUT path SOURCES a.cpp... [INCLUDES dir...] [EXPORTS fn...]
+#              [LINK_OPTIONS option...]):
 # one module from the core's sources and these; with EXPORTS a library module (no main, no
 # start function, the named functions exported), otherwise a WASI command.
 function(poezdka_wasm)
-  cmake_parse_arguments(W "" "NAME;OUTPUT" "SOURCES;INCLUDES;EXPORTS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(W "" "NAME;OUTPUT" "SOURCES;INCLUDES;EXPORTS;DEPENDS;LINK_OPTIONS" ${ARGN})
   set(flags --target=wasm32-wasi --sysroot=${POEZDKA_WASM_SYSROOT} -std=c++20 -O2
             -fno-exceptions -ffp-contract=off -fno-fast-math ${POEZDKA_WARNING_FLAGS})
   foreach(dir IN LISTS W_INCLUDES)
     list(APPEND flags -I${dir})
   endforeach()
   list(APPEND flags -I${poezdka_calc_dir}/include -I${poezdka_calc_dir})
+  foreach(option IN LISTS W_LINK_OPTIONS)
+    list(APPEND flags -Wl,${option})
+  endforeach()
   set(shrink)
   if(W_EXPORTS)
     # The page's module is optimised for size, across its sources (link-time), then by
     # Binaryen's optimiser: it is most of what a first visit on a slow network waits for (at -O2
     # 37.4 KB, 14.7 KB gzipped; at -Oz with link-time optimisation 32.2 KB, 13.3 KB; after
-    # wasm-opt -Oz 27.9 KB, 12.4 KB), and one press stays far inside its time (1.3 against 1.1 us).
+    # wasm-opt -Oz 27.9 KB, 12.4 KB; with the heap of heap.cpp 14.9 KB, 7.5 KB), and one press
+    # stays far inside its time.
     list(TRANSFORM flags REPLACE "^-O2$" -Oz)
     list(APPEND flags -flto -mexec-model=reactor -Wl,--strip-all)
     set(shrink COMMAND ${POEZDKA_WASM_OPT} -Oz ${W_OUTPUT} -o ${W_OUTPUT})

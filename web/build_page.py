@@ -179,8 +179,8 @@ def core_element(wasm: bytes) -> str:
     """The core as the page's data element: its bytes percent-encoded, which the script's fetch
     of the data URL decodes (b"\\0asm\\1" -> "%00asm%01"). Unlike base64, which splits every
     byte across two characters, each byte stays one unit, so that gzip finds the module's repeats
-    in the page as in the module: 14.4 KB gzipped against base64's 16.5 KB and the module's own
-    12.3 KB. No "<" is left as itself, so the text never ends the element."""
+    in the page as in the module: 8.9 KB gzipped against base64's 9.6 KB and the module's own
+    7.5 KB. No "<" is left as itself, so the text never ends the element."""
     text = "".join(chr(b) if b in URL_BYTES else f"%{b:02X}" for b in wasm)
     return f'<script type="application/wasm" id="Core">{text}</script>'
 
