@@ -40,19 +40,16 @@ globalThis.requestIdleCallback?.(() => {
 
 // The window is painted (inert) before the core is fetched and compiled: started before the first
 // frame, they put the first paint at 4x CPU at 1.21-1.25 times the plain page's, against 1.10-1.16
-// once they waited for the frame. It is usable once the core is there; the font comes in only
-// after that: on a slow network it would share the line with what the window needs. Without
-// WebAssembly, missing or blocked, one sentence stands in the window's place and the rest of this
-// script never runs.
+// once they waited for the frame. The compiling is done off the page's thread: meanwhile the
+// separator is read and the window's handlers and layout are set up (the form is inert, so none
+// of its handlers runs before the core is there). It is usable once the core is there; the font
+// comes in only after that: on a slow network it would share the line with what the window
+// needs. Without WebAssembly, missing or blocked, one sentence stands in the window's place and
+// the rest of this script never runs.
 await firstPaint;
 const loading = Core.load(byId('Core')).catch(() => null);
 if (separator === null) readSeparator();
-const core = await loading;
-if (!core) {
-  byId('Form1').hidden = true;
-  byId('NoCore').hidden = false;
-  await new Promise(() => {});
-}
+let core = null;
 
 const edits = [byId('Edit1'), byId('Edit2'), byId('Edit3')];
 const checkBox = byId('CheckBox1');
@@ -298,6 +295,8 @@ function step(from, by) {
   tabOrder[next].focus({ preventScroll: true });
 }
 document.addEventListener('keydown', (e) => {
+  // Without the core there is no window to move in (the sentence stands in its place).
+  if (!core) return;
   if (notice.open || errorReport.open) {
     if (e.key === 'Tab') e.preventDefault();
     return;
@@ -456,6 +455,12 @@ function layOut() {
 layOut();
 coarsePointer.addEventListener('change', layOut);
 
+core = await loading;
+if (!core) {
+  byId('Form1').hidden = true;
+  byId('NoCore').hidden = false;
+  await new Promise(() => {});
+}
 byId('Form1').inert = false;
 edits[0].focus({ preventScroll: true });
 // The rest in a task of its own, so that a key already waiting is decided before it: the font
