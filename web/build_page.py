@@ -186,8 +186,9 @@ def core_element(wasm: bytes) -> str:
 
 
 def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, site_head: str,
-         texts: dict, sources: dict, style=lambda text: text) -> str:
-    # style: what becomes of each style sheet's text (minified on the site).
+         texts: dict, sources: dict, style=lambda text: text, plain=lambda text: text) -> str:
+    # style, plain: what becomes of each style sheet's and each plain script's text (minified on
+    # the site).
     # The star as the favicon, a data URL: the <svg> element alone, quoted with "'".
     svg = icon.read_text(encoding="utf-8")
     svg = " ".join(svg[svg.index("<svg"):].split()).replace('"', "'")
@@ -199,7 +200,7 @@ def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, 
         "@STYLE@": style((HERE / "style.css").read_text(encoding="utf-8").strip()),
         "@LATER_STYLE@": style((HERE / "later.css").read_text(encoding="utf-8").strip()),
         "@CORE@": wasm_element,
-        "@FIRST_PAINT@": script("first_paint.js"),
+        "@FIRST_PAINT@": plain(script("first_paint.js")),
         "@SCRIPT@": script_element,
     }
     text = (HERE / "index.html").read_text(encoding="utf-8")
@@ -241,6 +242,14 @@ def minified_style(text: str, esbuild: str) -> str:
     return done.stdout.strip()
 
 
+def minified_plain(text: str, esbuild: str) -> str:
+    """A plain script without comments and blanks (esbuild), its top-level names kept, as other
+    scripts of the page use them: 0.2 KB gzipped instead of 0.6 KB for the first-paint script."""
+    done = subprocess.run([esbuild, "--minify", "--target=esnext", "--log-level=warning"],
+                          input=text, capture_output=True, text=True, check=True)
+    return done.stdout.strip()
+
+
 def minified(text: str, esbuild: str) -> tuple[str, bytes]:
     """The module's text without comments and blanks, its local names shortened (esbuild), and
     the source map that leads a debugger from it to the text as written, which the map holds: the
@@ -271,11 +280,12 @@ def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
     # Minified, the module is 4.0 KB gzipped instead of 8.4 KB, and quicker to parse.
     module, source_map = minified(script(*MODULE), esbuild) if esbuild else (script(*MODULE), None)
     style = (lambda text: minified_style(text, esbuild)) if esbuild else (lambda text: text)
-    start = f"<script>\n{start}\n</script>\n{module_element(module)}"
+    plain = (lambda text: minified_plain(text, esbuild)) if esbuild else (lambda text: text)
+    start = f"<script>\n{plain(start)}\n</script>\n{module_element(module)}"
     files = {
         "index.html": page(core_element(wasm.read_bytes()), font_file, start,
                            icons / "poezdka.svg", SITE_HEAD, texts, SITE_SOURCES,
-                           style).encode("utf-8"),
+                           style, plain).encode("utf-8"),
         "favicon.ico": favicon([(icons / f"poezdka-{n}.png").read_bytes() for n in FAVICON_SIZES]),
         "poezdka.svg": (icons / "poezdka.svg").read_bytes(),
     }
