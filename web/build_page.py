@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Builds the self-contained page: the template with the style, the script, the core (wasm,
-percent-encoded) and the font (WOFF2, as base64) inlined, so that the one file works from disk,
+as base64) and the font (WOFF2, as base64) inlined, so that the one file works from disk,
 offline and from any static host. With --site, also the site folder for a static host: the same
 page with the font as a file of its own, the web app manifest with its icons, the favicon and the
 service worker that keeps the whole site for offline use.
@@ -170,19 +170,13 @@ def script(*names: str) -> str:
 # The page's module: the core's interface, the fields' undo history, then the window.
 MODULE = ("core.js", "field_history.js", "app.js")
 
-# The bytes a data URL carries as themselves; any other byte is written %XX.
-URL_BYTES = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-                      b"!$'()*+,-./:;=@_~")
-
-
 def core_element(wasm: bytes) -> str:
-    """The core as the page's data element: its bytes percent-encoded, which the script's fetch
-    of the data URL decodes (b"\\0asm\\1" -> "%00asm%01"). Unlike base64, which splits every
-    byte across two characters, each byte stays one unit, so that gzip finds the module's repeats
-    in the page as in the module: 8.9 KB gzipped against base64's 9.6 KB and the module's own
-    7.5 KB. No "<" is left as itself, so the text never ends the element."""
-    text = "".join(chr(b) if b in URL_BYTES else f"%{b:02X}" for b in wasm)
-    return f'<script type="application/wasm" id="Core">{text}</script>'
+    """The core as the page's data element, its bytes as base64 (b"\\0asm\\1" -> "AGFzbQE"),
+    which the browser decodes at once (Uint8Array.fromBase64) where a fetch of the same bytes as
+    a data URL answers only after several ms: 7 ms, CPU throttled 4x, against 0.3. Percent-encoded
+    they gzip to 8.9 KB instead of 9.6 KB, which a phone's network carries in 3.5 ms."""
+    text = base64.b64encode(wasm).decode("ascii")
+    return f'<script type="application/wasm;base64" id="Core">{text}</script>'
 
 
 def page(wasm_element: str, font: str, script_element: str, icon: pathlib.Path, site_head: str,

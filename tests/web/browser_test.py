@@ -306,20 +306,23 @@ class WebKitDriver(webdriver.Remote):
 
 
 def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU", prefs=None,
-                  env=None, settings=(), size=(640, 360)):
+                  env=None, settings=(), size=(640, 360), script=""):
     """The engine's browser on a throw-away profile, showing a page of the size given:
     extra_flags are Chromium's, prefs Firefox's preferences, env what WebKit's processes get
-    besides the X session's, settings webkit_browser.py's options for WebKit's settings."""
+    besides the X session's, settings webkit_browser.py's options for WebKit's settings; script
+    runs in every document before its own scripts, after the violations' report."""
+    script = f"{REPORT_VIOLATIONS}\n{script}"
     if ENGINE == "firefox":
         driver = FirefoxBiDi(profile, prefs={"intl.accept_languages": language, **(prefs or {})})
-        driver.add_preload_script(REPORT_VIOLATIONS)
+        driver.add_preload_script(script)
         driver.set_viewport(*size, scale)
         return driver
     if ENGINE == "webkit":
         locale = language.replace("-", "_") + ".UTF-8"
         driver = WebKitDriver(profile, settings, {
             **X_SESSION.env, "LANG": locale, "LC_ALL": locale, "LANGUAGE": language.replace("-", "_"),
-            "GDK_SCALE": str(scale), "MESA_SHADER_CACHE_DISABLE": "true", **(env or {})})
+            "GDK_SCALE": str(scale), "MESA_SHADER_CACHE_DISABLE": "true", **(env or {})},
+            script=script)
         driver.set_script_timeout(30)
         driver.set_page_load_timeout(30)
         driver.set_viewport(*size)
@@ -334,7 +337,7 @@ def start_browser(profile: str, scale: int = 1, extra_flags=(), language="ru-RU"
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
     driver = webdriver.Chrome(service=service, options=options)
-    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": REPORT_VIOLATIONS})
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": script})
     driver.set_script_timeout(30)
     driver.set_page_load_timeout(30)
     return driver
@@ -1428,7 +1431,7 @@ class Site(Browser):
                       "the new cache replaces the old one")
         self.open(server.url)
         self.assertEqual(self.text("Button1"), "Посчитать", "the visit after it gets the new version")
-        self.assertEqual(self.js("return fetch(`data:application/wasm,${Core.textContent}`)"
+        self.assertEqual(self.js("return fetch(`data:application/wasm;base64,${Core.textContent}`)"
                                  ".then((r) => r.arrayBuffer()).then((b) => new Uint8Array(b).at(-1))"),
                          ord("b"))
 
@@ -1448,6 +1451,23 @@ class Site(Browser):
         # securitypolicyviolation event says so.
         if ENGINE != "webkit":
             self.assert_reported("wasm-eval")
+
+    def test_core_without_base64_decoding(self):
+        # A browser without Uint8Array.fromBase64 (Chromium before 140, Firefox before 133, Safari
+        # before 18.2) takes the core from its data URL instead: the window works as well.
+        profile = tempfile.mkdtemp(prefix=f"poezdka-{ENGINE}-")
+        self.addCleanup(shutil.rmtree, profile, ignore_errors=True)
+        d = start_browser(profile, script="delete Uint8Array.fromBase64;")
+        self.addCleanup(d.quit)
+        for url in (pathlib.Path(ARGS.page).resolve().as_uri(), self.serve().url):
+            d.get(url)
+            WebDriverWait(d, 20).until(
+                lambda _: d.execute_script("return document.documentElement.dataset.ready"))
+            self.assertIsNone(d.execute_script("return Uint8Array.fromBase64 ?? null"))
+            # The core's decisions: the full stop becomes the locale's comma, Enter moves on.
+            ActionChains(d).send_keys("7.5", Keys.ENTER).perform()
+            self.assertEqual(d.execute_script("return [Edit1.value, document.activeElement.id]"),
+                             ["7,5", "Edit2"], url)
 
     def test_no_script(self):
         server = self.serve()

@@ -5,8 +5,8 @@ const Outcome = { sentences: 0, rejected: 1, overflow: 2 };
 
 // Where the page's data element (the core, the font) has its bytes: the file it names (data-src:
 // the site's font) or a data URL of its type and its text. For a script element of type
-// "font/woff2" with data-src "PoezdkaSans.woff2": "PoezdkaSans.woff2"; of type "application/wasm"
-// with the text "%00asm%01...": "data:application/wasm,%00asm%01...".
+// "font/woff2" with data-src "PoezdkaSans.woff2": "PoezdkaSans.woff2"; of type
+// "application/wasm;base64" with the text "AGFzbQE...": "data:application/wasm;base64,AGFzbQE...".
 function sourceOf(element) {
   return element.dataset.src ?? `data:${element.type},${element.textContent.trim()}`;
 }
@@ -23,11 +23,15 @@ class Core {
     this.overflowMessage = this.zeroTerminated(this.exports.poezdka_overflow_message());
   }
 
-  // The core of the page from its element (see sourceOf), fetched and compiled off the page's
-  // thread: compiled as it arrives where it comes as application/wasm (which compileStreaming
-  // requires, and a data URL of that type does), otherwise once it is all there. Rejects without
-  // WebAssembly.
+  // The core of the page from its element (see sourceOf), compiled off the page's thread. Its
+  // base64 text is decoded at once where the browser has Uint8Array.fromBase64; otherwise it is
+  // fetched, and compiled as it arrives where it comes as application/wasm (which
+  // compileStreaming requires, and a data URL of that type does), or once it is all there.
+  // Rejects without WebAssembly.
   static async load(element) {
+    if (!element.dataset.src && element.type.endsWith(';base64') && Uint8Array.fromBase64) {
+      return new Core(await WebAssembly.compile(Uint8Array.fromBase64(element.textContent.trim())));
+    }
     const source = sourceOf(element);
     const response = await fetch(source);
     if (!response.ok) throw new Error(`${source}: ${response.status}`);
