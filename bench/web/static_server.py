@@ -6,12 +6,21 @@ import gzip
 import http.server
 import io
 import pathlib
+import sys
 import threading
 
 
 # What a host compresses: the text files and the module (the font and the icons are compressed
 # already).
 COMPRESSED = (".html", ".js", ".wasm", ".webmanifest", ".json")
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    # A browser that moves on to the next page drops the connection of an answer still being
+    # written (a 404 for the plain page's favicon): no fault of the server, nothing to print.
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 def serve(folder: pathlib.Path, headers: dict | None = None, compress: bool = False):
@@ -45,8 +54,7 @@ def serve(folder: pathlib.Path, headers: dict | None = None, compress: bool = Fa
         def log_message(self, *args):
             pass
 
-    httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                            functools.partial(Quiet, directory=str(folder)))
+    httpd = QuietServer(("127.0.0.1", 0), functools.partial(Quiet, directory=str(folder)))
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
     return httpd, f"http://127.0.0.1:{httpd.server_address[1]}/"
 
