@@ -9,7 +9,7 @@ import process from 'node:process';
 const source = readFileSync(new URL('../../web/page/core.js', import.meta.url), 'utf8');
 // eslint-disable-next-line no-new-func
 const Core = new Function(`${source}\nreturn Core;`)();
-const core = new Core(readFileSync(process.argv[2]));
+const core = new Core(new WebAssembly.Module(readFileSync(process.argv[2])));
 
 function median(f) {
   const times = [];
