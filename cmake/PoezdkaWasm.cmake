@@ -21,9 +21,10 @@ endforeach()
 file(GLOB_RECURSE POEZDKA_WASM_CALC_HEADERS CONFIGURE_DEPENDS "${poezdka_calc_dir}/*.h")
 
 # Every module: what a libc++ built with exceptions refers to (throw_aborts.cpp), and a heap
-# of a tenth the C library's size (heap.cpp).
+# and a memcpy of a tenth the C library's size (heap.cpp, memory_copy.cpp).
 set(POEZDKA_WASM_RUNTIME ${PROJECT_SOURCE_DIR}/src/web/throw_aborts.cpp
-                         ${PROJECT_SOURCE_DIR}/src/web/heap.cpp)
+                         ${PROJECT_SOURCE_DIR}/src/web/heap.cpp
+                         ${PROJECT_SOURCE_DIR}/src/web/memory_copy.cpp)
 
 # poezdka_wasm(NAME core OUTPUT path SOURCES a.cpp... [INCLUDES dir...] [EXPORTS fn...]
 #              [LINK_OPTIONS option...]):
@@ -45,8 +46,8 @@ function(poezdka_wasm)
     # The page's module is optimised for size, across its sources (link-time), then by
     # Binaryen's optimiser: it is most of what a first visit on a slow network waits for (at -O2
     # 37.4 KB, 14.7 KB gzipped; at -Oz with link-time optimisation 32.2 KB, 13.3 KB; after
-    # wasm-opt -Oz 27.9 KB, 12.4 KB; with the heap of heap.cpp 14.9 KB, 7.5 KB), and one press
-    # stays far inside its time.
+    # wasm-opt -Oz 27.9 KB, 12.4 KB; with the heap and the memcpy of src/web 13.7 KB, 7.2 KB),
+    # and one press stays far inside its time.
     list(TRANSFORM flags REPLACE "^-O2$" -Oz)
     list(APPEND flags -flto -mexec-model=reactor -Wl,--strip-all)
     set(shrink COMMAND ${POEZDKA_WASM_OPT} -Oz ${W_OUTPUT} -o ${W_OUTPUT})
