@@ -4,15 +4,17 @@
 // (style, layout, paint) follows its animation frame callbacks; a task posted from there runs once
 // that is done, while the frame is drawn and shown off the page's thread. That is sooner than the
 // paint timing entry, which the browser reports a task or two after the frame is shown (10 ms, CPU
-// throttled 4x). A hidden page draws no frame until it is shown: there it settles at once; the
-// timer is the net should no frame ever come. A plain script in the page, so that it runs where
-// the parser reaches it and the module finds it.
+// throttled 4x). The frame is one after the page is parsed: Firefox runs animation frames before
+// that, without painting them (its first paint came 13 ms after the first such frame, with this
+// script's work in between). A hidden page draws no frame until it is shown: there it settles at
+// once; the timer is the net should no frame ever come. A plain script in the page, so that it
+// runs where the parser reaches it and the module finds it.
 const firstPaint = new Promise((resolve) => {
   if (document.visibilityState === 'hidden') {
     resolve();
     return;
   }
-  requestAnimationFrame(() => {
+  const afterFrame = () => requestAnimationFrame(() => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
       channel.port1.close();
@@ -20,5 +22,10 @@ const firstPaint = new Promise((resolve) => {
     };
     channel.port2.postMessage(null);
   });
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', afterFrame, { once: true });
+  } else {
+    afterFrame();
+  }
   setTimeout(resolve, 1000);
 });
