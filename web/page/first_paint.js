@@ -6,9 +6,10 @@
 // paint timing entry, which the browser reports a task or two after the frame is shown (10 ms, CPU
 // throttled 4x). The frame is one after the page is parsed: Firefox runs animation frames before
 // that, without painting them (its first paint came 13 ms after the first such frame, with this
-// script's work in between). A hidden page draws no frame until it is shown: there it settles at
-// once; the timer is the net should no frame ever come. A plain script in the page, so that it
-// runs where the parser reaches it and the module finds it.
+// script's work in between); where the paint timing entry is there by then, the frame is shown
+// already and it settles at once. A hidden page draws no frame until it is shown: there it
+// settles at once; the timer is the net should no frame ever come. A plain script in the page,
+// so that it runs where the parser reaches it and the module finds it.
 const firstPaint = new Promise((resolve) => {
   if (document.visibilityState === 'hidden') {
     resolve();
@@ -22,10 +23,15 @@ const firstPaint = new Promise((resolve) => {
     };
     channel.port2.postMessage(null);
   });
+  // Where the page came in slowly, its first frame may be on the screen before it is parsed.
+  const afterParsed = () => {
+    if (performance.getEntriesByName('first-contentful-paint').length > 0) resolve();
+    else afterFrame();
+  };
   if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', afterFrame, { once: true });
+    document.addEventListener('DOMContentLoaded', afterParsed, { once: true });
   } else {
-    afterFrame();
+    afterParsed();
   }
   setTimeout(resolve, 1000);
 });
