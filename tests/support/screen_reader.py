@@ -100,7 +100,11 @@ class ScreenReader:
             wait_until(f"{what}: Orca to be idle",
                        lambda: (settle is None or settle()) and idle(), timeout)
         except SessionError as error:
-            raise Failure(f"{error}; it said {self.utterances()[start:]}") from None
+            # What Orca last did, which tells a silent Orca (no window event came) from a slow
+            # one.
+            log = "\n  ".join(self._lines()[-20:])
+            raise Failure(f"{error}; it said {self.utterances()[start:]}; the end of its log:\n"
+                          f"  {log}") from None
         got = self.utterances()[start:]
         print(f"..: {what}: said {got}")
         return got
@@ -116,7 +120,11 @@ class ScreenReader:
                        lambda: len(self.utterances()) - start >= len(expected) and idle(),
                        timeout)
         except SessionError as error:
-            raise Failure(f"{error}; it said {self.utterances()[start:]}") from None
+            # What Orca last did, which tells a silent Orca (no window event came) from a slow
+            # one.
+            log = "\n  ".join(self._lines()[-20:])
+            raise Failure(f"{error}; it said {self.utterances()[start:]}; the end of its log:\n"
+                          f"  {log}") from None
         got = self.utterances()[start:]
         print(f"{'ok' if got == expected else 'FAIL'}: {what}: said {got}")
         if got != expected:
