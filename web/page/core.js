@@ -23,23 +23,18 @@ class Core {
     this.overflowMessage = this.zeroTerminated(this.exports.poezdka_overflow_message());
   }
 
-  // The core of the page from its element (see sourceOf), compiled off the page's thread. Its
-  // base64 text is decoded at once where the browser has Uint8Array.fromBase64; otherwise it is
-  // fetched, and compiled as it arrives where it comes as application/wasm (which
-  // compileStreaming requires, and a data URL of that type does), or once it is all there.
-  // Rejects without WebAssembly.
+  // The page's core from its element, whose text is the module as base64 (of type
+  // "application/wasm;base64"), compiled off the page's thread: decoded at once where the browser
+  // has Uint8Array.fromBase64, otherwise fetched as its data URL (see sourceOf) and compiled as
+  // it arrives. Rejects without WebAssembly.
   static async load(element) {
-    if (!element.dataset.src && element.type.endsWith(';base64') && Uint8Array.fromBase64) {
+    if (Uint8Array.fromBase64) {
       return new Core(await WebAssembly.compile(Uint8Array.fromBase64(element.textContent.trim())));
     }
-    const source = sourceOf(element);
-    const response = await fetch(source);
-    if (!response.ok) throw new Error(`${source}: ${response.status}`);
-    const type = response.headers.get('Content-Type')?.split(';')[0].trim().toLowerCase();
-    const module = type === 'application/wasm' && WebAssembly.compileStreaming
+    const response = fetch(sourceOf(element));
+    return new Core(WebAssembly.compileStreaming
       ? await WebAssembly.compileStreaming(response)
-      : await WebAssembly.compile(await response.arrayBuffer());
-    return new Core(module);
+      : await WebAssembly.compile(await (await response).arrayBuffer()));
   }
 
   // Views of the memory, made again only when it has grown (which replaces its buffer).

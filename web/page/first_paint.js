@@ -28,10 +28,7 @@ const firstPaint = new Promise((resolve) => {
     if (performance.getEntriesByName('first-contentful-paint').length > 0) resolve();
     else afterFrame();
   };
-  if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', afterParsed, { once: true });
-  } else {
-    afterParsed();
-  }
+  // The parser runs this script, so the page is still being parsed.
+  document.addEventListener('DOMContentLoaded', afterParsed, { once: true });
   setTimeout(resolve, 1000);
 });
