@@ -172,9 +172,9 @@ MODULE = ("core.js", "field_history.js", "app.js")
 
 def core_element(wasm: bytes) -> str:
     """The core as the page's data element, its bytes as base64 (b"\\0asm\\1" -> "AGFzbQE"),
-    which the browser decodes at once (Uint8Array.fromBase64) where a fetch of the same bytes as
-    a data URL answers only after several ms: 7 ms, CPU throttled 4x, against 0.3. Percent-encoded
-    they gzip to 8.9 KB instead of 9.6 KB, which a phone's network carries in 3.5 ms."""
+    which the browser decodes at once (Uint8Array.fromBase64: 1.1 ms, CPU throttled 4x) where a
+    fetch of the same bytes as a data URL answered 7 ms after it started. Percent-encoded they
+    would gzip to 8.2 KB instead of 8.7 KB, which a phone's network carries in 2.5 ms."""
     text = base64.b64encode(wasm).decode("ascii")
     return f'<script type="application/wasm;base64" id="Core">{text}</script>'
 
@@ -228,30 +228,31 @@ MAP_FILE = "poezdka.js.map"
 INLINE_MAP = "//# sourceMappingURL=data:application/json;base64,"
 
 
+def esbuild_output(esbuild: str, text: str, *options: str) -> str:
+    """What esbuild makes of the text with the options given, warnings only on its error output."""
+    return subprocess.run([esbuild, *options, "--log-level=warning"], input=text,
+                          capture_output=True, text=True, check=True).stdout
+
+
 def minified_style(text: str, esbuild: str) -> str:
-    """A style sheet without comments and blanks (esbuild): 3.9 KB instead of 6.8 KB for the
-    window's, 1.4 KB gzipped instead of 2.4 KB."""
-    done = subprocess.run([esbuild, "--loader=css", "--minify", "--log-level=warning"],
-                          input=text, capture_output=True, text=True, check=True)
-    return done.stdout.strip()
+    """A style sheet without comments and blanks (esbuild): 3.9 KB instead of 6.9 KB for the
+    window's, 1.4 KB gzipped instead of 2.5 KB."""
+    return esbuild_output(esbuild, text, "--loader=css", "--minify").strip()
 
 
 def minified_plain(text: str, esbuild: str) -> str:
     """A plain script without comments and blanks (esbuild), its top-level names kept, as other
-    scripts of the page use them: 0.2 KB gzipped instead of 0.6 KB for the first-paint script."""
-    done = subprocess.run([esbuild, "--minify", "--target=esnext", "--log-level=warning"],
-                          input=text, capture_output=True, text=True, check=True)
-    return done.stdout.strip()
+    scripts of the page use them: 0.3 KB gzipped instead of 0.9 KB for the first-paint script."""
+    return esbuild_output(esbuild, text, "--minify", "--target=esnext").strip()
 
 
 def minified(text: str, esbuild: str) -> tuple[str, bytes]:
     """The module's text without comments and blanks, its local names shortened (esbuild), and
     the source map that leads a debugger from it to the text as written, which the map holds: the
     text ending in a comment that names MAP_FILE, and the map's bytes."""
-    done = subprocess.run([esbuild, "--minify", "--format=esm", "--target=esnext",
-                           "--sourcefile=poezdka.js", "--sourcemap=inline", "--log-level=warning"],
-                          input=text, capture_output=True, text=True, check=True)
-    code, _, source_map = done.stdout.rstrip().rpartition("\n")
+    output = esbuild_output(esbuild, text, "--minify", "--format=esm", "--target=esnext",
+                            "--sourcefile=poezdka.js", "--sourcemap=inline")
+    code, _, source_map = output.rstrip().rpartition("\n")
     if not source_map.startswith(INLINE_MAP):
         raise SystemExit("build_page: esbuild wrote no source map")
     source_map = json.loads(base64.b64decode(source_map[len(INLINE_MAP):]))
@@ -271,7 +272,7 @@ def site(folder: pathlib.Path, wasm: pathlib.Path, font: pathlib.Path | None,
     # is usable; the manifest is named by the site's start once the window is painted.
     font_file = font_element(f'type="font/woff2" data-src="{FONT_FILE}"') if font else ""
     start = script("site.js").replace("@MANIFEST_FILE@", MANIFEST_FILE)
-    # Minified, the module is 4.0 KB gzipped instead of 8.4 KB, and quicker to parse.
+    # Minified, the module is 5.1 KB gzipped instead of 11.0 KB, and quicker to parse.
     module, source_map = minified(script(*MODULE), esbuild) if esbuild else (script(*MODULE), None)
     style = (lambda text: minified_style(text, esbuild)) if esbuild else (lambda text: text)
     plain = (lambda text: minified_plain(text, esbuild)) if esbuild else (lambda text: text)

@@ -1,7 +1,8 @@
 // The modules' memcpy, in place of the C library's: a plain loop of 43 bytes of code where the
 // library's, unrolled for speed, is 1.3 KB, a tenth of what the page's module holds besides. The
-// modules copy texts of a few bytes, and a pasted megabyte at about 1 GB/s. The loop must stay a
-// loop: without no_builtin the compiler would make it a call to memcpy, this function itself.
+// modules copy texts of a few bytes, and at most a pasted megabyte: one "." typed into a field of
+// 1 MiB takes 0.6 ms with this loop, 0.3 ms with the library's. The loop must stay a loop:
+// without no_builtin the compiler would make it a call to memcpy, this function itself.
 
 #include <cstddef>
 
